@@ -85,7 +85,7 @@ void BM_OverlayUpdate(benchmark::State& state) {
   const std::vector<OverlayPreset> presets = eightPresets();
   const LayoutMap layouts = layoutsFor(presets);
   sayloom::ui::OverlayCoordinator coordinator;
-  coordinator.update(presets, captionNumber(0), translation, QStringLiteral("en"), layouts);
+  coordinator.update(presets, {captionNumber(0), translation, QStringLiteral("en"), {}, {}}, layouts);
   PaintCounter counter;
   for (const OverlayPreset& preset : presets) {
     coordinator.panel(QString::fromStdString(preset.Id))->caption().installEventFilter(&counter);
@@ -100,7 +100,7 @@ void BM_OverlayUpdate(benchmark::State& state) {
   std::int64_t n = 1;
   for (auto _ : state) {
     const int before = counter.paints;
-    coordinator.update(presets, captionNumber(n++), translation, QStringLiteral("en"), layouts);
+    coordinator.update(presets, {captionNumber(n++), translation, QStringLiteral("en"), {}, {}}, layouts);
     repainted(before);
   }
 }

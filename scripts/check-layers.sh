@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes what its layer may not see. Dependencies point one way:
 # ui -> app -> core -> audioring, app -> platform -> core, ui -> platform, cli -> app/platform/core,
-# and no layer includes cli. A layer may include the layers it points at and what they include:
+# engine -> core, and no layer includes cli or engine. A layer may include the layers it points at
+# and what they include:
 #   src/audioring  nothing of core, platform, app, ui or cli, and no Qt
 #   src/core       nothing of platform, app, ui or cli, no Qt or QCoro, no platform library
 #                  (PulseAudio, soxr, libsndfile, libsecret, GLib/GIO, D-Bus, X11)
@@ -10,6 +11,8 @@
 #   src/ui         nothing of cli (the views implement the platform's dialog interfaces and reach
 #                  the window system, so they include platform, app and core)
 #   src/cli        nothing of ui, no Qt Widgets or Qt Gui header
+#   src/engine     the resident speech engine, a program of its own beside whisper.cpp: nothing of
+#                  platform, app, ui or cli, and no Qt
 # Prints every offending include and how many there are.
 #   scripts/check-layers.sh SRC_DIR [QT_WIDGETS_HEADER_DIR]
 # Without the Qt Widgets header folder only "QtWidgets/..." and "QtGui/..." names count as Widgets
@@ -48,17 +51,19 @@ check() {
     "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($pattern)[>\"]" "$src/$layer" || true)
 }
 
-check audioring "no other layer" '(core|platform|app|ui|cli)/[^>"]*'
+check audioring "no other layer" '(core|platform|app|ui|cli|engine)/[^>"]*'
 check audioring "no Qt" "$qt"
-check core "no platform, app, ui or cli" '(platform|app|ui|cli)/[^>"]*'
+check core "no platform, app, ui, cli or engine" '(platform|app|ui|cli|engine)/[^>"]*'
 check core "no Qt" "$qt"
 check core "no platform library" "$libraries"
-check platform "no app, ui or cli" '(app|ui|cli)/[^>"]*'
+check platform "no app, ui, cli or engine" '(app|ui|cli|engine)/[^>"]*'
 check platform "no Qt Widgets" "$widgets"
-check app "no ui or cli" '(ui|cli)/[^>"]*'
+check app "no ui, cli or engine" '(ui|cli|engine)/[^>"]*'
 check app "no Qt Widgets" "$widgets"
-check ui "no cli" 'cli/[^>"]*'
-check cli "no ui" 'ui/[^>"]*'
+check ui "no cli or engine" '(cli|engine)/[^>"]*'
+check cli "no ui or engine" '(ui|engine)/[^>"]*'
+check engine "no platform, app, ui or cli" '(platform|app|ui|cli)/[^>"]*'
+check engine "no Qt" "$qt"
 check cli "no Qt Widgets or Qt Gui" "$widgets|$gui"
 
 echo "$count includes cross their layer's boundary"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=build-bench
 
 cmake --preset bench >/dev/null && cmake --build "$build" -j "$(nproc)" || exit 1
-scripts/build-engine.sh "$build/Helpers/whisper-cli" || exit 1
+scripts/build-engine.sh "$build/Helpers/whisper-cli" >/dev/null || exit 1
 
 state=$(mktemp -d /tmp/sayloom-services.XXXXXX)
 trap 'scripts/test-services.sh stop "$state"; rm -rf "$state"' EXIT

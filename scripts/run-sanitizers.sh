@@ -19,7 +19,7 @@ tsan_suites='AudioCapture*:RecordingTest.*:ModelDownload*'
 
 build() {
   cmake --preset asan >/dev/null && cmake --build build-asan -j "$(nproc)" &&
-    scripts/build-engine.sh build-asan/Helpers/whisper-cli &&
+    scripts/build-engine.sh build-asan/Helpers/whisper-cli >/dev/null &&
     cmake --preset tsan -DSAYLOOM_BUILD_APP=ON >/dev/null &&
     cmake --build build-tsan -j "$(nproc)" --target "${tsan_programs[@]}" app_integration_tests
 }

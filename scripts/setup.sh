@@ -28,10 +28,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-scripts/build-engine.sh "$build/Helpers/whisper-cli"
+whisper_prefix=$(scripts/build-engine.sh "$build/Helpers/whisper-cli")
 scripts/install-emulators.sh >/dev/null
 
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAYLOOM_WHISPER_PREFIX="$whisper_prefix" >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)"

@@ -8,6 +8,7 @@
 #include "app/notes/note_library.h"
 #include "app/overlays/overlays.h"
 #include "app/presets/preset_editor.h"
+#include "app/recognition/interim_captions.h"
 #include "app/recognition/recognition_queue.h"
 #include "app/recording/audio_capture.h"
 #include "app/settings/user_settings.h"
@@ -46,6 +47,7 @@ AppModel::AppModel(AppServices services, QObject* parent, StartupProbe probe)
   connect(&m_parts->library(), &NoteLibrary::selectedNoteIDChanged, this, &AppModel::refreshOverlays);
   connect(m_overlays.get(), &Overlays::hiddenChanged, this, &AppModel::refreshOverlays);
   connect(&m_parts->session(), &RecordingSession::started, this, &AppModel::refreshOverlays);
+  connect(&m_parts->interim(), &InterimCaptions::changed, this, &AppModel::refreshOverlays);
   // What the windows report, and the shortcut following its setting.
   connect(m_overlays.get(), &Overlays::frameChanged, this, &AppModel::recordLayout);
   connect(m_overlays.get(), &Overlays::shortcutPressed, this, &AppModel::toggleHidden);
@@ -116,14 +118,20 @@ void AppModel::refreshOverlays() {
   if (note == nullptr) {
     note = m_parts->library().selectedNote();
   }
-  QString original = QString::fromUtf8(emptyCaption);
-  QString translation;
+  OverlayCaption caption{QString::fromUtf8(emptyCaption), {}, m_parts->session().translationLanguage(), {}, {}};
   if (note != nullptr && !note->segments.empty()) {
-    original = QString::fromStdString(note->segments.back().text);
-    translation = QString::fromStdString(note->segments.back().translation);
+    caption.original = QString::fromStdString(note->segments.back().text);
+    caption.translation = QString::fromStdString(note->segments.back().translation);
   }
-  m_overlays->show(m_presetEditor->presets(), m_presetEditor->layouts(), original, translation,
-                   m_parts->session().translationLanguage());
+  // The chunk still being recorded (or awaiting its final entries) speaks last.
+  if (note != nullptr && m_parts->session().activeNoteID() && note->id == m_parts->session().activeNoteID()->toStdString()) {
+    if (const std::optional<InterimCaptions::Line> line = m_parts->interim().latest()) {
+      caption.interim = QString::fromStdString(line->text.settled);
+      caption.tentative = QString::fromStdString(line->text.tentative);
+      caption.translation.clear();
+    }
+  }
+  m_overlays->show(m_presetEditor->presets(), m_presetEditor->layouts(), caption);
 }
 
 void AppModel::recordLayout(const QString& presetID, const Rect& frame) {

@@ -16,6 +16,7 @@ namespace sayloom {
 
 struct AppServices;
 class AppStatus;
+class InterimCaptions;
 class CloudAccess;
 class ModelInstaller;
 class NoteExporter;
@@ -46,6 +47,7 @@ public:
   ModelInstaller& modelInstaller() { return *m_modelInstaller; }
   RecognitionQueue& recognition() { return *m_recognition; }
   RecordingSession& session() { return *m_session; }
+  InterimCaptions& interim() { return *m_interim; }
   NoteExporter& exporter() { return *m_exporter; }
 
   // A recording runs, a command works (start, stop, export, a cloud save) or recognition runs.
@@ -66,6 +68,7 @@ private:
   std::unique_ptr<ModelInstaller> m_modelInstaller;
   std::unique_ptr<RecognitionQueue> m_recognition;
   std::unique_ptr<RecordingSession> m_session;
+  std::unique_ptr<InterimCaptions> m_interim;
   std::unique_ptr<NoteExporter> m_exporter;
 };
 

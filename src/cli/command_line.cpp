@@ -380,7 +380,9 @@ const std::vector<Command>& commands() {
         {"--language", "L", "말하는 언어 (Whisper 언어 코드, 기본값 ko)"},
         {"--title", "T", "노트 제목"},
         cpuOption,
-        {"--json", nullptr, "인식된 구간을 한 줄에 JSON 객체 하나로 씁니다 (README의 형식)"}},
+        {"--json", nullptr, "인식된 구간을 한 줄에 JSON 객체 하나로 씁니다 (README의 형식)"},
+        {"--interim", nullptr,
+         "녹음 중인 조각을 미리 인식해 상태 줄에 보여 줍니다 (--json이면 \"interim\": true 객체도 씁니다)"}},
        "새 노트에 녹음하며 인식된 구간을 차례로 씁니다",
        "앱의 녹음 버튼과 같습니다: 같은 노트와 오디오 조각, 같은 인식 순서, 조각마다 노트를 저장합니다.\n"
        "구간마다 '[시:분:초] 텍스트' 한 줄을 쓰고, 표준 오류가 터미널이면 경과 시간과 입력 레벨을\n"

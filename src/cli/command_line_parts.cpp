@@ -47,6 +47,7 @@ CommandLineParts::CommandLineParts(const Options& options) {
   // The user's setting is read, never written: the run's own choice stays with the run.
   auto settings = std::make_unique<platform::MemorySettingsStore>();
   settings->setCpuOnly(options.cpuOnly || platform::DesktopSettingsStore().cpuOnly());
+  settings->setInterimCaptions(options.interim);
   m_services.settings = std::move(settings);
   m_services.sleepWatcher = std::make_unique<platform::LogindSleepWatcher>();
   m_services.displayList = std::make_unique<SoundServerDisplays>(options.display);

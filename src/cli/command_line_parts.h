@@ -42,6 +42,8 @@ public:
     bool cpuOnly = false;
     // The display whose system audio is offered.
     std::uint32_t display = 1;
+    // Interim captions of the chunk still being recorded (`record --interim`).
+    bool interim = false;
     // Where an export writes: the answer of the save dialog the exporter asks.
     std::filesystem::path exportDestination;
   };

@@ -12,6 +12,7 @@
 
 #include "app/app_status.h"
 #include "app/notes/note_library.h"
+#include "app/recognition/interim_captions.h"
 #include "app/recognition/recognition_queue.h"
 #include "app/recording/recording_session.h"
 #include "app/speech_model/model_downloader.h"
@@ -80,6 +81,11 @@ public:
     if (const std::size_t waiting = m_parts.recognition().pending().size(); waiting > 0) {
       status += "  인식 대기 " + std::to_string(waiting) + "개";
     }
+    if (const std::optional<InterimCaptions::Line> line = m_parts.interim().latest()) {
+      status += "  " + lastCharacters(line->text.settled + (line->text.settled.empty() ? "" : " ") +
+                                          line->text.tentative,
+                                      interimWidth);
+    }
     std::fprintf(stderr, "\r\033[K%s", status.c_str());
     std::fflush(stderr);
     m_drawn = true;
@@ -93,6 +99,20 @@ public:
   }
 
 private:
+  // The interim caption's room on the status line, in characters.
+  static constexpr std::size_t interimWidth = 40;
+
+  // The last `count` characters of UTF-8 `text`.
+  static std::string lastCharacters(const std::string& text, std::size_t count) {
+    std::size_t at = text.size();
+    for (std::size_t seen = 0; at > 0 && seen < count; ++seen) {
+      do {
+        --at;
+      } while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0U) == 0x80U);
+    }
+    return (at > 0 ? "…" : "") + text.substr(at);
+  }
+
   RecordingParts& m_parts;
   bool m_live;
   bool m_drawn = false;
@@ -113,8 +133,9 @@ QCoro::Task<void> record(const Invocation& invocation) {
   const bool system = invocation.has("--system");
   const std::uint32_t display = displayNumber(invocation);
   const bool json = invocation.has("--json");
+  const bool interim = invocation.has("--interim");
 
-  CommandLineParts command({.cpuOnly = invocation.has("--cpu"), .display = display});
+  CommandLineParts command({.cpuOnly = invocation.has("--cpu"), .display = display, .interim = interim});
   RecordingParts& parts = command.parts();
   AppStatus& status = parts.status();
   RecordingSession& session = parts.session();
@@ -138,6 +159,19 @@ QCoro::Task<void> record(const Invocation& invocation) {
   });
   QObject::connect(&session, &RecordingSession::elapsedChanged, [&] { terminal.drawStatus(); });
   QObject::connect(&session, &RecordingSession::levelChanged, [&] { terminal.drawStatus(); });
+  // Interim captions on the status line, and for --json as objects a consumer can skip.
+  QObject::connect(&parts.interim(), &InterimCaptions::changed, [&] {
+    terminal.drawStatus();
+    const std::optional<InterimCaptions::Line> line = parts.interim().latest();
+    if (json && line && session.activeNoteID()) {
+      const nlohmann::json object{{"interim", true},
+                                  {"noteId", session.activeNoteID()->toStdString()},
+                                  {"chunk", line->chunk},
+                                  {"settled", line->text.settled},
+                                  {"tentative", line->text.tentative}};
+      terminal.entry(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    }
+  });
 
   // Each chunk's entries as they are saved, once each, in the note's order.
   std::set<std::string> printed;

@@ -42,6 +42,12 @@ std::optional<std::int64_t> indexOf(const std::filesystem::path& file);
 // The transcript file kept beside a chunk file: the chunk's path + ".transcript.json".
 std::filesystem::path transcriptFile(const std::filesystem::path& chunkFile);
 
+// A chunk still being recorded: its index and its bytes so far.
+struct OpenChunk {
+  std::int64_t index = 0;
+  std::string pcm;
+};
+
 struct ChunkFile {
   std::filesystem::path path;
   std::uint64_t size = 0;  // 0 when the size cannot be read

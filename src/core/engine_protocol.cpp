@@ -23,7 +23,8 @@ std::string encodeHeader(const Request& request) {
   return nlohmann::json{{"language", request.language},
                         {"gpu", request.useGpu},
                         {"threads", request.threads},
-                        {"audioContext", request.audioContext}}
+                        {"audioContext", request.audioContext},
+                        {"interim", request.interim}}
       .dump();
 }
 
@@ -46,6 +47,12 @@ Request decodeHeader(std::string_view json) {
   if (request.language.empty() || request.language.size() > 8 || threads < 1 || threads > 64 || context < 0 ||
       context > 1500) {
     throw NativeError::message("engine request header is out of range");
+  }
+  if (header.contains("interim")) {  // absent: a final decode
+    if (!header["interim"].is_boolean()) {
+      throw NativeError::message("engine request header is malformed");
+    }
+    request.interim = header["interim"].get<bool>();
   }
   request.threads = static_cast<int>(threads);
   request.audioContext = static_cast<int>(context);

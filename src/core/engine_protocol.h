@@ -1,7 +1,8 @@
 #pragma once
 // The resident speech engine's wire format on its standard input and output. Every message is a
 // frame: a 4-byte little-endian length, then that many bytes. A request is two frames: a small JSON
-// header (the chunk's language, GPU or processor, threads, encoder window), then the chunk's 16 kHz
+// header (the chunk's language, GPU or processor, threads, encoder window, whether it is an interim
+// look at an open chunk), then the chunk's 16 kHz
 // mono 16-bit PCM. The answer is one frame of JSON: the segments in the shape whisper-cli writes
 // ({"transcription": [{"offsets": {"from": ms, "to": ms}, "text": "..."}]}, read by
 // whisper_output::parse, so both engines map to the same entries), or {"error": "..."}.
@@ -29,6 +30,9 @@ struct Request {
   bool useGpu = true;
   int threads = 1;
   int audioContext = 0;  // the encoder window in frames; 0 is the full 30-second window
+  // A quick look at a chunk still being recorded: greedy decoding of one segment with a few
+  // tokens, no fallback, for a caption that is replaced by the chunk's final transcript.
+  bool interim = false;
   bool operator==(const Request&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// The per-user settings of the application ("cpuOnly", "overlayShortcut", "reduceTransparency"):
+// The per-user settings of the application ("cpuOnly", "overlayShortcut", "reduceTransparency",
+// "interimCaptions"):
 // an interface so that tests can keep them in memory, and the desktop's store, QSettings under
 // organisation "kr.tovik", application "sayloom". Main thread only.
 #include <QSettings>
@@ -23,6 +24,10 @@ public:
 
   int overlayShortcut() const { return value(QStringLiteral("overlayShortcut"), 0).toInt(); }
   void setOverlayShortcut(int index) { setValue(QStringLiteral("overlayShortcut"), index); }
+
+  // Captions of the chunk still being recorded, while the resident engine runs.
+  bool interimCaptions() const { return value(QStringLiteral("interimCaptions"), true).toBool(); }
+  void setInterimCaptions(bool on) { setValue(QStringLiteral("interimCaptions"), on); }
 
   // Captions drawn on their flat, opaque background (see AccessibilitySettings).
   bool reduceTransparency() const { return value(QStringLiteral("reduceTransparency"), false).toBool(); }

@@ -1,8 +1,10 @@
-// A long real recording on the test PulseAudio's sine source with a slow scripted engine: the
+// Long real recordings on the test PulseAudio's sine source. With a slow scripted engine: the
 // resident memory stays flat after the first minute, the recognition backlog never exceeds its
 // bound, every second of audio reaches its chunk files, and no file descriptor is left open once
-// the recording has stopped and the model has shut down. `make test` runs two minutes;
-// SAYLOOM_LONG_RUN_MINUTES (as `make soak` sets it) makes it longer.
+// the recording has stopped and the model has shut down. With the real resident engine: one engine
+// process serves the whole recording, and its memory and ours stay flat after the first minute.
+// `make test` runs two minutes each; SAYLOOM_LONG_RUN_MINUTES (as `make soak` sets it) makes them
+// longer.
 #include <unistd.h>
 
 #include <QThreadPool>
@@ -15,13 +17,14 @@
 
 #include "app/app_model_fixture.h"
 #include "core/chunk_files.h"
+#include "support/engine_fixture.h"
 
 namespace sayloom::test {
 namespace {
 
-// Resident memory of this process in KiB, from /proc.
-long residentKiB() {
-  const std::string status = readFile("/proc/self/status");
+// Resident memory of a process in KiB, from /proc.
+long residentKiB(const std::string& process = "self") {
+  const std::string status = readFile("/proc/" + process + "/status");
   const std::size_t at = status.find("VmRSS:");
   return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
@@ -40,6 +43,25 @@ std::multiset<std::string> openDescriptors() {
     names.insert(error ? "(closed)" : target.string());
   }
   return names;
+}
+
+// The resident engine processes this process has started.
+std::vector<std::string> residentEngines() {
+  std::vector<std::string> found;
+  const std::string parent = std::to_string(::getpid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = readFile(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (stat.find("(sayloom-engine)") == std::string::npos || close == std::string::npos) {
+      continue;
+    }
+    // After the name: state, then the parent's id.
+    const std::size_t parentAt = stat.find(' ', close + 2) + 1;
+    if (stat.compare(parentAt, parent.size() + 1, parent + " ") == 0) {
+      found.push_back(entry.path().filename().string());
+    }
+  }
+  return found;
 }
 
 int minutes() {
@@ -103,6 +125,50 @@ TEST_F(LongRunTest, MemoryStaysFlatTheBacklogBoundHoldsAndNoDescriptorLeaks) {
                       descriptorsBefore.end(), std::back_inserter(added));
   EXPECT_LE(descriptorsAfter.size(), descriptorsBefore.size())
       << "opened meanwhile: " << testing::PrintToString(added);
+}
+
+TEST_F(LongRunTest, OneResidentEngineServesTheRecordingAndItsMemoryStaysFlat) {
+  writeFile(root() / "Models" / "ggml-base.bin", readFile(fixture("whisper-test-model.bin")));
+  ScopedEnv size("SAYLOOM_MODEL_SIZE", std::to_string(testModelSize).c_str());
+  ScopedEnv sha("SAYLOOM_MODEL_SHA256", testModelSha256);
+  ScopedEnv noCli("SAYLOOM_WHISPER_CLI", nullptr);
+  ScopedEnv resident("SAYLOOM_RESIDENT_ENGINE", SAYLOOM_RESIDENT_ENGINE_PATH);
+  AppModel& model = makeModel();
+  QCoro::waitFor(model.startRecording());
+  ASSERT_TRUE(model.session().recording()) << model.appStatus().warning().value_or(QString()).toStdString();
+
+  const int total = minutes() * 60;
+  std::string engine;
+  long ourSettled = -1;
+  long engineSettled = -1;
+  long ourHighest = 0;
+  long engineHighest = 0;
+  for (int second = 1; second <= total; ++second) {
+    QTest::qWait(1'000);
+    ASSERT_TRUE(model.session().recording()) << model.appStatus().warning().value_or(QString()).toStdString();
+    if (second < 60) {
+      continue;
+    }
+    const std::vector<std::string> engines = residentEngines();
+    ASSERT_EQ(engines.size(), 1U) << "at " << second << " s";
+    if (second == 60) {
+      engine = engines[0];
+      ourSettled = residentKiB();
+      engineSettled = residentKiB(engine);
+    } else {
+      ASSERT_EQ(engines[0], engine) << "the engine was started again at " << second << " s";
+      ourHighest = std::max(ourHighest, residentKiB());
+      engineHighest = std::max(engineHighest, residentKiB(engine));
+    }
+  }
+  QCoro::waitFor(model.stopRecording());
+  ASSERT_TRUE(eventually([&] { return !model.recognition().recognizing(); }));
+  shutdown();
+  EXPECT_TRUE(residentEngines().empty()) << "the engine outlived the model";
+
+  ASSERT_GT(engineSettled, 0);
+  EXPECT_LT(ourHighest - ourSettled, 8 * 1024 + 512 * (minutes() - 1)) << "KiB after the first minute: " << ourSettled;
+  EXPECT_LT(engineHighest - engineSettled, 4 * 1024) << "engine KiB after the first minute: " << engineSettled;
 }
 
 }  // namespace

@@ -7,15 +7,16 @@ namespace sayloom::test {
 
 class RecordingOverlays final : public OverlayWindows {
 public:
-  void update(const std::vector<OverlayPreset>& presets, const QString& original, const QString& translation,
-              const QString&, const LayoutMap& layouts) override {
+  void update(const std::vector<OverlayPreset>& presets, const OverlayCaption& caption,
+              const LayoutMap& layouts) override {
     if (updates == 0) {
       firstLayouts = layouts;
     }
     ++updates;
     shownPresets = presets;
-    shownOriginal = original;
-    shownTranslation = translation;
+    shownOriginal = caption.original;
+    shownTranslation = caption.translation;
+    shown.push_back(caption);
     hiddenAtUpdate = hidden;
   }
   std::vector<ScreenInfo> screens() const override { return screenList; }
@@ -38,6 +39,7 @@ public:
   std::vector<OverlayPreset> shownPresets;
   QString shownOriginal;
   QString shownTranslation;
+  std::vector<OverlayCaption> shown;  // every caption shown, in order
   bool hidden = false;
   bool hiddenAtUpdate = false;
   bool manualEdit = false;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace sayloom::test {
@@ -49,11 +51,16 @@ public:
   // Gives the space back.
   void empty() { std::filesystem::remove(m_folder / fillerName); }
 
-  // Throws when the remount fails (a read-only remount refuses while any file below is open for
-  // writing), so that a fault that did not happen never passes for one that was survived.
+  // Throws when the remount fails, so that a fault that did not happen never passes for one that
+  // was survived. A read-only remount refuses (EBUSY) while any file below is open for writing: a
+  // save still running in the background (slow under the sanitizers) is waited for, up to 10 s.
   void setReadOnly(bool readOnly) {
-    if (!remount(readOnly)) {
-      throw std::system_error(errno, std::generic_category(), "cannot remount the small disk");
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!remount(readOnly)) {
+      if (errno != EBUSY || std::chrono::steady_clock::now() > giveUp) {
+        throw std::system_error(errno, std::generic_category(), "cannot remount the small disk");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
 

@@ -127,7 +127,7 @@ TEST(OverlayScreensTest, AScreenGoingAwayMovesTheWindowOntoTheRemainingOneAndRec
   preset.IsEnabled = true;
   LayoutMap layouts;
   layouts["a"] = MacLayout{850, platform::toBottomLeft(QRectF(850, 750, 400, 200)).y, 400, 200, 1, "1"};
-  coordinator.update({preset}, QStringLiteral("자막"), QString(), QStringLiteral("en"), layouts);
+  coordinator.update({preset}, {QStringLiteral("자막"), QString(), QStringLiteral("en"), {}, {}}, layouts);
   ui::OverlayPanel& panel = *coordinator.panel(QStringLiteral("a"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::mapState(panel.winId()) == "IsViewable"; }, 3000));
   ASSERT_EQ(panel.geometry(), QRect(850, 750, 400, 200));

@@ -55,8 +55,10 @@ TEST(OverlayScreenshotsTest, TwoStyledCaptionWindowsOverABusyDesktop) {
     layouts[presets[i + 1].Id] = MacLayout{r.x, r.y, r.width, r.height, 1, "1"};
   }
   ui::OverlayCoordinator coordinator;
-  coordinator.update(presets, QStringLiteral("좋은 아이디어는 대화에서 시작됩니다."),
-                     QStringLiteral("Great ideas begin with a conversation."), QStringLiteral("en"), layouts);
+  coordinator.update(presets,
+                     {QStringLiteral("좋은 아이디어는 대화에서 시작됩니다."),
+                      QStringLiteral("Great ideas begin with a conversation."), QStringLiteral("en"), {}, {}},
+                     layouts);
   for (std::size_t i = 0; i < 2; ++i) {
     ui::OverlayPanel* panel = coordinator.panel(QString::fromStdString(presets[i + 1].Id));
     ASSERT_NE(panel, nullptr);
@@ -80,6 +82,58 @@ TEST(OverlayScreenshotsTest, TwoStyledCaptionWindowsOverABusyDesktop) {
     const QPoint corner = frame.topLeft() + QPoint(1, 1);
     EXPECT_EQ(after.pixel(corner), before.pixel(corner));
   }
+  compositor.terminate();
+  compositor.waitForFinished(3000);
+}
+
+// A caption of a chunk still being recorded: the settled words in the preset's text colour, the
+// tentative ones after them fainter, over the same busy desktop.
+TEST(OverlayScreenshotsTest, AnInterimCaptionShowsItsTentativeWordsFainter) {
+  if (!test::onX11()) {
+    GTEST_SKIP() << "needs the X display of the test services";
+  }
+  QProcess compositor;
+  compositor.start(QStringLiteral("xcompmgr"), {QStringLiteral("-n")});
+  ASSERT_TRUE(compositor.waitForStarted());
+  BusyDesktop desktop;
+  desktop.setGeometry(0, 0, 1280, 1024);
+  desktop.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&desktop));
+
+  OverlayPreset preset = OverlayPreset::builtIns()[2];  // white words, centred, on translucent black
+  preset.IsEnabled = true;
+  const QRect frame(160, 300, 960, 200);
+  LayoutMap layouts;
+  layouts[preset.Id] = MacLayout{static_cast<double>(frame.x()), static_cast<double>(1024 - frame.bottom() - 1),
+                                 static_cast<double>(frame.width()), static_cast<double>(frame.height()), 1, "1"};
+  ui::OverlayCoordinator coordinator;
+  coordinator.update({preset},
+                     {QStringLiteral("지난 문장"), {}, QStringLiteral("en"), QStringLiteral("좋은 아이디어는"),
+                      QStringLiteral("대화에서 시작됩니다")},
+                     layouts);
+  ui::OverlayPanel* panel = coordinator.panel(QString::fromStdString(preset.Id));
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::mapState(panel->winId()) == "IsViewable"; }, 3000));
+  QTest::qWait(800);
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(panel->geometry());
+  const QString folder = test::artifactsDir() + QStringLiteral("/overlay");
+  QDir().mkpath(folder);
+  ASSERT_TRUE(shot.save(folder + QStringLiteral("/interim-caption.png")));
+
+  // The brightest text pixel of the left (settled) half outshines every one of the right
+  // (tentative) half: the tentative words are drawn at lower opacity over the same background.
+  const auto brightest = [&shot](int from, int to) {
+    int best = 0;
+    for (int x = from; x < to; ++x) {
+      for (int y = shot.height() / 3; y < shot.height() * 5 / 6; ++y) {
+        best = std::max(best, qGray(shot.pixel(x, y)));
+      }
+    }
+    return best;
+  };
+  const int settled = brightest(shot.width() / 6, shot.width() * 2 / 5);
+  const int tentative = brightest(shot.width() * 3 / 5, shot.width() * 5 / 6);
+  EXPECT_GT(settled, tentative + 30) << "settled " << settled << ", tentative " << tentative;
   compositor.terminate();
   compositor.waitForFinished(3000);
 }

@@ -139,9 +139,14 @@ QCoro::Task<R> runInBackground(F work) {
   return detail::takeOutcome(BackgroundJob<R>::start(*QThreadPool::globalInstance(), std::move(work)));
 }
 
+// Its one thread lives as long as the worker: a child process started there with
+// PR_SET_PDEATHSIG (the resident engine) dies with that thread, not with an idle pool's expiry.
 class SerialWorker {
 public:
-  SerialWorker() { m_pool.setMaxThreadCount(1); }
+  SerialWorker() {
+    m_pool.setMaxThreadCount(1);
+    m_pool.setExpiryTimeout(-1);
+  }
   ~SerialWorker() {
     m_pool.waitForDone();
     takeOver(&m_pool);
@@ -152,6 +157,12 @@ public:
   template <typename F, typename R = std::invoke_result_t<F>>
   QCoro::Task<R> run(F work) {
     return detail::takeOutcome(BackgroundJob<R>::start(m_pool, std::move(work)));
+  }
+
+  // Runs `work` in turn without waiting for it; what it throws is dropped.
+  template <typename F>
+  void post(F work) {
+    BackgroundJob<std::invoke_result_t<F>>::start(m_pool, std::move(work));
   }
 
 private:

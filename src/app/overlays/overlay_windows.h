@@ -14,6 +14,21 @@
 
 namespace sayloom {
 
+// What the windows show: the newest final sentence, its translation and that translation's
+// language, and while a chunk is still being recorded, its interim caption in the sentence's place:
+// the settled words and the tentative ones after them. Assistive technology reads the final
+// sentence only.
+struct OverlayCaption {
+  QString original;
+  QString translation;
+  QString language;
+  QString interim{};
+  QString tentative{};
+
+  bool showsInterim() const { return !interim.isEmpty() || !tentative.isEmpty(); }
+  bool operator==(const OverlayCaption&) const = default;
+};
+
 class OverlayWindows {
 public:
   // A window's new frame after the user moved or resized it, or recovery moved it: the preset Id
@@ -22,11 +37,11 @@ public:
 
   virtual ~OverlayWindows() = default;
 
-  // One window per enabled preset (new ones placed from `layouts`), each showing `original` and
-  // `translation`; windows of presets no longer enabled close. Existing windows keep their frames.
-  // While hidden every window, new ones included, stays off screen.
-  virtual void update(const std::vector<OverlayPreset>& presets, const QString& original,
-                      const QString& translation, const QString& language, const LayoutMap& layouts) = 0;
+  // One window per enabled preset (new ones placed from `layouts`), each showing `caption`;
+  // windows of presets no longer enabled close. Existing windows keep their frames. While hidden
+  // every window, new ones included, stays off screen.
+  virtual void update(const std::vector<OverlayPreset>& presets, const OverlayCaption& caption,
+                      const LayoutMap& layouts) = 0;
 
   // The screens in the window system's order, in the bottom-left, y-up convention of the layout
   // file, and the position of the main screen among them (none without screens).

@@ -46,9 +46,9 @@ bool Overlays::registerShortcut(int index) {
 }
 
 void Overlays::show(const std::vector<OverlayPreset>& presets, const LayoutMap& layouts,
-                    const QString& original, const QString& translation, const QString& language) {
+                    const OverlayCaption& caption) {
   if (m_windows) {
-    m_windows->update(presets, original, translation, language, layouts);
+    m_windows->update(presets, caption, layouts);
   }
 }
 

@@ -33,9 +33,8 @@ public:
   bool editing() const { return m_editing; }
   void setEditing(bool editing);
 
-  // One window per enabled preset, showing `original` and its `translation`.
-  void show(const std::vector<OverlayPreset>& presets, const LayoutMap& layouts, const QString& original,
-            const QString& translation, const QString& language);
+  // One window per enabled preset, showing `caption`.
+  void show(const std::vector<OverlayPreset>& presets, const LayoutMap& layouts, const OverlayCaption& caption);
 
   // The screens the windows stand on (bottom-left, y-up), and the main one among them.
   std::vector<ScreenInfo> screens() const;

@@ -43,18 +43,30 @@ std::optional<std::string> parseDigest(const char* text) {
   return digest;
 }
 
+// A helper program beside the executable in Helpers/, or where it is not, the installed
+// <prefix>/libexec/sayloom/NAME.
+QString helperPath(const QString& name) {
+  const QDir programFolder(QCoreApplication::applicationDirPath());
+  const QString beside = programFolder.filePath(QStringLiteral("Helpers/") + name);
+  const QString installed =
+      QDir::cleanPath(programFolder.filePath(QStringLiteral(SAYLOOM_LIBEXEC_FROM_BIN "/") + name));
+  return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
+}
+
 }  // namespace
 
 QString whisperCliPath() {
   const QString overridden = qEnvironmentVariable("SAYLOOM_WHISPER_CLI");
-  if (!overridden.isEmpty()) {
-    return overridden;
+  return overridden.isEmpty() ? helperPath(QStringLiteral("whisper-cli")) : overridden;
+}
+
+QString residentEnginePath() {
+  if (!qEnvironmentVariable("SAYLOOM_WHISPER_CLI").isEmpty() ||
+      qEnvironmentVariable("SAYLOOM_ENGINE") == QLatin1String("cli")) {
+    return {};
   }
-  const QDir programFolder(QCoreApplication::applicationDirPath());
-  const QString beside = programFolder.filePath(QStringLiteral("Helpers/whisper-cli"));
-  const QString installed =
-      QDir::cleanPath(programFolder.filePath(QStringLiteral(SAYLOOM_LIBEXEC_FROM_BIN "/whisper-cli")));
-  return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
+  const QString overridden = qEnvironmentVariable("SAYLOOM_RESIDENT_ENGINE");
+  return overridden.isEmpty() ? helperPath(QStringLiteral("sayloom-engine")) : overridden;
 }
 
 ModelIdentity modelIdentity() {

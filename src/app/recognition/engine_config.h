@@ -6,6 +6,13 @@
 //   SAYLOOM_WHISPER_CLI                       the engine executable (default: <folder of the
 //                                             executable>/Helpers/whisper-cli, or where it is not,
 //                                             the installed <prefix>/libexec/sayloom/whisper-cli)
+//   SAYLOOM_RESIDENT_ENGINE                   the resident engine executable (default:
+//                                             Helpers/sayloom-engine beside the executable, or
+//                                             where it is not, <prefix>/libexec/sayloom/sayloom-engine)
+//   SAYLOOM_ENGINE=cli                        no resident engine: whisper-cli for every chunk, as
+//                                             also when SAYLOOM_WHISPER_CLI names an engine (the
+//                                             defined command line, for packagers, tests and bug
+//                                             reports)
 //   SAYLOOM_MODEL_SIZE + SAYLOOM_MODEL_SHA256 the expected model identity; both must be set and
 //                                             well formed (decimal size, 64 hexadecimal digits),
 //                                             otherwise both are ignored
@@ -38,6 +45,9 @@ struct ModelIdentity {
 
 // The engine executable to start.
 QString whisperCliPath();
+
+// The resident engine executable; empty when there is to be none.
+QString residentEnginePath();
 
 // The expected model identity: the base model's, unless both overrides are set and well formed.
 ModelIdentity modelIdentity();

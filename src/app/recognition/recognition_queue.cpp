@@ -116,6 +116,10 @@ QCoro::Task<void> RecognitionQueue::worker(QString noteID, std::stop_token stop)
         if (!entries.empty()) {
           transcript::merge(current->segments, entries);
           m_notes.markChanged(noteID);
+        }
+        // Straight after the merge, so that the chunk's interim caption goes as its entries come.
+        emit chunkRecognized(noteID, chunk.index);
+        if (!entries.empty()) {
           co_await m_notes.save(*current);
         }
         if (m_afterChunk) {

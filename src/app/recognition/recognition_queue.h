@@ -88,6 +88,9 @@ public:
 signals:
   void recognizingChanged();
   void progressChanged();
+  // Chunk `index` of note `noteID` is recognised and its entries (none for a chunk without speech)
+  // are in the note.
+  void chunkRecognized(const QString& noteID, std::int64_t index);
   // The worker for note `noteID` ended (the queue is empty, or it stopped at a failure or on
   // cancellation).
   void drained(const QString& noteID);

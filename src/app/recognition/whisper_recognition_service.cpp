@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <nlohmann/json.hpp>
+#include <sched.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -168,7 +170,9 @@ void throwIfStopped(const std::stop_token& stop) {
 }  // namespace
 
 WhisperRecognitionService::Settings WhisperRecognitionService::Settings::fromEnvironment() {
-  return Settings{engine::whisperCliPath(), engine::modelFile(), engine::modelIdentity()};
+  return Settings{engine::whisperCliPath(), engine::modelFile(), engine::modelIdentity(),
+                  std::chrono::milliseconds{30'000}, std::chrono::milliseconds{20'000},
+                  engine::residentEnginePath()};
 }
 
 std::chrono::milliseconds WhisperRecognitionService::Settings::timeLimit(std::size_t pcmBytes) const {
@@ -179,9 +183,34 @@ std::chrono::milliseconds WhisperRecognitionService::Settings::timeLimit(std::si
 WhisperRecognitionService::WhisperRecognitionService()
     : WhisperRecognitionService(Settings::fromEnvironment()) {}
 
-WhisperRecognitionService::WhisperRecognitionService(Settings settings) : m_settings(std::move(settings)) {}
+WhisperRecognitionService::WhisperRecognitionService(Settings settings) : m_settings(std::move(settings)) {
+  if (!m_settings.residentEnginePath.isEmpty()) {
+    m_resident = std::make_shared<ResidentEngine>(m_settings.residentEnginePath.toStdString(), m_settings.modelFile);
+  }
+  // Ends the resident engine, and frees its model's memory, when no chunk has come for a while.
+  m_residentIdle.setSingleShot(true);
+  QObject::connect(&m_residentIdle, &QTimer::timeout, [this] {
+    if (m_resident) {
+      m_residentThread.post([engine = m_resident] { engine->end(); });
+    }
+  });
+}
 
-WhisperRecognitionService::~WhisperRecognitionService() = default;
+WhisperRecognitionService::~WhisperRecognitionService() {
+  if (m_resident) {
+    m_resident->interrupt();
+    m_residentThread.post([engine = m_resident] { engine->end(); });
+  }
+}
+
+int WhisperRecognitionService::residentThreads() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int processors = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+  return std::clamp(processors, 1, 4);
+}
+
+pid_t WhisperRecognitionService::residentEnginePid() const { return m_resident ? m_resident->pid() : 0; }
 
 QCoro::Task<void> WhisperRecognitionService::verifyModel() {
   if (m_verified) {
@@ -212,11 +241,129 @@ QCoro::Task<std::vector<TranscriptEntry>> WhisperRecognitionService::transcribe(
   co_await verifyModel();
   throwIfStopped(stop);
 
-  const std::string chunk = AtomicFile::readBytes(pcm);
+  std::string chunk = AtomicFile::readBytes(pcm);
   if (isSilent(chunk)) {
     co_return std::vector<TranscriptEntry>{};
   }
+  if (m_resident) {
+    std::optional<std::vector<TranscriptEntry>> entries =
+        co_await transcribeResident(chunk, index, language, cpuOnly, stop);
+    if (entries) {
+      co_return std::move(*entries);
+    }
+  }
+  co_return co_await transcribeWithCli(std::move(chunk), index, std::move(language), cpuOnly, std::move(stop));
+}
 
+QCoro::Task<std::string> WhisperRecognitionService::askResident(engine_protocol::Request request,
+                                                                std::string chunk, std::stop_token stop) {
+  const std::chrono::milliseconds limit = m_settings.timeLimit(chunk.size());
+  auto work = [engine = m_resident, request = std::move(request), chunk = std::move(chunk), limit,
+               stop = std::move(stop)] {
+    return engine->request(request, chunk, limit, stop);
+  };
+  std::string answer = co_await m_residentThread.run(std::move(work));
+  m_residentIdle.start(m_settings.residentIdleTime);
+  co_return answer;
+}
+
+namespace {
+
+// The answer's text tokens, for the loop check. Throws ResidentEngine::Failure for an answer that
+// reports an error or is no JSON object; whisper_output::parse judges the rest of its shape.
+std::vector<std::int32_t> answerTokens(const std::string& answer) {
+  const nlohmann::json json = nlohmann::json::parse(answer, nullptr, false);
+  if (!json.is_object()) {
+    throw ResidentEngine::Failure("engine answer is not a JSON object");
+  }
+  if (const auto error = json.find("error"); error != json.end()) {
+    throw ResidentEngine::Failure("the engine answered: " + (error->is_string() ? error->get<std::string>() : error->dump()));
+  }
+  std::vector<std::int32_t> tokens;
+  if (const auto list = json.find("tokens"); list != json.end() && list->is_array()) {
+    for (const nlohmann::json& token : *list) {
+      if (token.is_number_integer()) {
+        tokens.push_back(token.get<std::int32_t>());
+      }
+    }
+  }
+  return tokens;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<std::vector<TranscriptEntry>>> WhisperRecognitionService::transcribeResident(
+    std::string chunk, std::int64_t index, std::string language, bool cpuOnly, std::stop_token stop) {
+  const double seconds = chunks::seconds(chunk.size());
+  for (;;) {
+    engine_protocol::Request request{language, !cpuOnly && !m_residentGpuFailed, residentThreads(),
+                                     engine_protocol::audioContextFor(seconds)};
+    try {
+      std::string answer = co_await askResident(request, chunk, stop);
+      if (engine_protocol::repeatsItself(answerTokens(answer), seconds)) {
+        request.audioContext = 0;  // the full window, whose answer is kept whatever it holds
+        answer = co_await askResident(request, chunk, stop);
+        answerTokens(answer);
+      }
+      co_return whisper_output::parse(answer, index, chunk.size());
+    } catch (const Cancelled&) {
+      throw;
+    } catch (const std::exception& failure) {
+      throwIfStopped(stop);
+      qWarning("the resident engine failed on chunk %lld: %s", static_cast<long long>(index), failure.what());
+      if (m_resident) {
+        m_residentThread.post([engine = m_resident] { engine->end(); });
+      }
+      if (request.useGpu) {
+        m_residentGpuFailed = true;  // this chunk again on the processor, and every later one
+        continue;
+      }
+      if (++m_residentFailures >= 2 && m_resident) {
+        m_resident->interrupt();
+        m_resident.reset();
+        if (m_residentGivenUpNotice) {
+          m_residentGivenUpNotice();
+        }
+      }
+      co_return std::nullopt;
+    }
+  }
+}
+
+QCoro::Task<std::optional<std::string>> WhisperRecognitionService::transcribeInterim(std::string pcm,
+                                                                                   std::string language,
+                                                                                   bool cpuOnly,
+                                                                                   std::stop_token stop) {
+  if (!m_resident || stop.stop_requested()) {
+    co_return std::nullopt;
+  }
+  try {
+    co_await verifyModel();  // the first look may come before the first chunk
+    if (!m_resident) {
+      co_return std::nullopt;
+    }
+    const engine_protocol::Request request{language, !cpuOnly && !m_residentGpuFailed, residentThreads(),
+                                           engine_protocol::audioContextFor(chunks::seconds(pcm.size())), true};
+    const std::string answer = co_await askResident(request, pcm, stop);
+    answerTokens(answer);
+    std::string text;
+    for (const TranscriptEntry& entry : whisper_output::parse(answer, 0, pcm.size())) {
+      text += (text.empty() ? "" : " ") + entry.text;
+    }
+    co_return text;
+  } catch (const Cancelled&) {
+    co_return std::nullopt;
+  } catch (const std::exception& failure) {
+    qWarning("the resident engine failed on an interim caption: %s", failure.what());
+    if (m_resident) {
+      m_residentThread.post([engine = m_resident] { engine->end(); });
+    }
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<std::vector<TranscriptEntry>> WhisperRecognitionService::transcribeWithCli(
+    std::string chunk, std::int64_t index, std::string language, bool cpuOnly, std::stop_token stop) {
   const WorkFolder folder;
   const std::filesystem::path input = folder.path() / "audio.wav";
   const std::filesystem::path outputBase = folder.path() / "result";
@@ -229,7 +376,7 @@ QCoro::Task<std::vector<TranscriptEntry>> WhisperRecognitionService::transcribe(
   throwIfStopped(stop);
   if (!exit.succeeded) {
     if (!cpuOnly) {
-      co_return co_await transcribe(std::move(pcm), index, std::move(language), true, stop);
+      co_return co_await transcribeWithCli(std::move(chunk), index, std::move(language), true, stop);
     }
     throw NativeError::message(messages::whisperFailed);
   }

@@ -283,6 +283,10 @@ void AudioCapture::stopOnWorker() {
   }
   // After a failure the open chunk keeps what reached it; only its descriptor is released.
   m_writer.reset();
+  {
+    const MutexLock lock(m_openMutex);
+    m_open = chunks::OpenChunk{};
+  }
   sl_ring_destroy(m_ring);
   m_ring = nullptr;
   m_converter.reset();
@@ -399,16 +403,40 @@ void AudioCapture::writeBlock(const std::vector<std::int16_t>& samples) {
     return std::string_view(reinterpret_cast<const char*>(little.data()),
                             little.size() * sizeof(std::int16_t));
   };
+  std::string_view written;
+  std::vector<std::int16_t> little;
   if constexpr (std::endian::native == std::endian::big) {
-    std::vector<std::int16_t> little(samples.size());
+    little.resize(samples.size());
     std::transform(samples.begin(), samples.end(), little.begin(), [](std::int16_t s) {
       const auto u = static_cast<std::uint16_t>(s);
       return static_cast<std::int16_t>(static_cast<std::uint16_t>((u >> 8) | (u << 8)));
     });
-    m_writer->write(bytes(little));
+    written = bytes(little);
   } else {
-    m_writer->write(bytes(samples));
+    written = bytes(samples);
   }
+  m_writer->write(written);
+  keepOpenChunk(written);
+}
+
+void AudioCapture::keepOpenChunk(std::string_view written) {
+  const std::int64_t total = m_writer->totalBytes();
+  const auto inChunk = static_cast<std::size_t>(total % chunks::bytesPerChunk);
+  const MutexLock lock(m_openMutex);
+  m_open.index = total / chunks::bytesPerChunk;
+  if (inChunk <= written.size()) {  // the block began this chunk (or finished the last one)
+    m_open.pcm.assign(written.substr(written.size() - inChunk));
+  } else {
+    m_open.pcm.append(written);
+  }
+}
+
+std::optional<chunks::OpenChunk> AudioCapture::openChunk() const {
+  const MutexLock lock(m_openMutex);
+  if (m_open.pcm.empty()) {
+    return std::nullopt;
+  }
+  return m_open;
 }
 
 void AudioCapture::flushConverter() {

@@ -113,6 +113,11 @@ public:
   // Frames the ring has dropped so far (0 without a ring).
   std::uint64_t droppedFrames();
 
+  // The chunk being filled, as far as it has been written: its index and a copy of its PCM. None
+  // before the first bytes, at a chunk boundary and after `stop`. Any thread (interim captions
+  // read it while the worker writes).
+  std::optional<chunks::OpenChunk> openChunk() const SL_EXCLUDES(m_openMutex);
+
 private:
   void workerLoop() SL_EXCLUDES(m_mutex);
   void runOnWorker(const std::function<void()>& work) SL_EXCLUDES(m_mutex);
@@ -123,6 +128,7 @@ private:
   sl_ring* prepare(const std::filesystem::path& directory, std::uint32_t rate);
   void drain();
   void writeBlock(const std::vector<std::int16_t>& samples);
+  void keepOpenChunk(std::string_view written) SL_EXCLUDES(m_openMutex);
   void flushConverter();
   void stopOnWorker();
   void latchError(const char* message);
@@ -157,6 +163,10 @@ private:
   std::vector<float> m_input;
   std::vector<std::int16_t> m_output;
   std::optional<chunks::Writer> m_writer;  // from prepare to the end of stop
+
+  // The open chunk's bytes, written by the worker, copied by openChunk.
+  mutable Mutex m_openMutex;
+  chunks::OpenChunk m_open SL_GUARDED_BY(m_openMutex);
   bool m_errorReported = false;
 };
 

@@ -237,6 +237,10 @@ QCoro::Task<void> RecordingSession::start() {
   emit started(noteID);
 }
 
+std::optional<chunks::OpenChunk> RecordingSession::openChunk() const {
+  return m_capture && m_recording ? m_capture->openChunk() : std::nullopt;
+}
+
 void RecordingSession::releaseLocks() {
   m_lock.release();
   m_recorderLock.release();

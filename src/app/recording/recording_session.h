@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/chunk_files.h"
 #include "core/display.h"
 #include "core/recording_lock.h"
 
@@ -70,6 +71,8 @@ public:
   const QString& title() const { return m_title; }
   void setTitle(const QString& title);
   const QString& language() const { return m_language; }
+  // The chunk being recorded, as far as it has been written (a copy); none while not recording.
+  std::optional<chunks::OpenChunk> openChunk() const;
   void setLanguage(const QString& language);
   // "microphone" or "system".
   const QString& source() const { return m_source; }

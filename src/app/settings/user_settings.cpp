@@ -4,7 +4,8 @@
 namespace sayloom {
 
 UserSettings::UserSettings(platform::SettingsStore& store, QObject* parent)
-    : QObject(parent), m_store(store), m_cpuOnly(store.cpuOnly()), m_shortcut(store.overlayShortcut()) {}
+    : QObject(parent), m_store(store), m_cpuOnly(store.cpuOnly()), m_shortcut(store.overlayShortcut()),
+      m_interimCaptions(store.interimCaptions()) {}
 
 void UserSettings::setCpuOnly(bool cpuOnly) {
   m_store.setCpuOnly(cpuOnly);
@@ -19,6 +20,14 @@ void UserSettings::setShortcut(int index) {
   if (m_shortcut != index) {
     m_shortcut = index;
     emit shortcutChanged();
+  }
+}
+
+void UserSettings::setInterimCaptions(bool on) {
+  m_store.setInterimCaptions(on);
+  if (m_interimCaptions != on) {
+    m_interimCaptions = on;
+    emit interimCaptionsChanged();
   }
 }
 

@@ -40,8 +40,10 @@ struct MeasuredRow {
 };
 
 std::unique_ptr<QTextLayout> wrappedText(const QString& text, const QFont& font, Qt::Alignment alignment,
-                                         qreal width, const QPaintDevice& device) {
+                                         qreal width, const QPaintDevice& device,
+                                         const QList<QTextLayout::FormatRange>& formats = {}) {
   auto layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(&device));
+  layout->setFormats(formats);
   QTextOption option(alignment);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout->setTextOption(option);
@@ -72,15 +74,28 @@ std::vector<MeasuredRow> measure(qreal width, const OverlayPreset& preset, const
                                  const QPaintDevice& device) {
   std::vector<MeasuredRow> rows;
   const Qt::Alignment alignment = horizontalAlignment(preset);
-  auto addText = [&](CaptionLayout::Row row, const QString& content, const QFont& font) {
-    MeasuredRow measured{row, 0, wrappedText(content, font, alignment, width, device)};
+  auto addText = [&](CaptionLayout::Row row, const QString& content, const QFont& font,
+                     const QList<QTextLayout::FormatRange>& formats = {}) {
+    MeasuredRow measured{row, 0, wrappedText(content, font, alignment, width, device, formats)};
     measured.height = measured.text->boundingRect().height();
     rows.push_back(std::move(measured));
   };
   if (preset.ShowHeader) {
     rows.push_back({CaptionLayout::Row::header, headerHeight(device), nullptr});
   }
-  if (preset.ShowOriginal && !text.original.isEmpty()) {
+  if (preset.ShowOriginal && text.showsInterim()) {
+    // The tentative words follow the settled ones in the same row, fainter.
+    const QString settled =
+        text.interim.isEmpty() || text.tentative.isEmpty() ? text.interim : text.interim + QLatin1Char(' ');
+    QTextLayout::FormatRange faint;
+    faint.start = static_cast<int>(settled.size());
+    faint.length = static_cast<int>(text.tentative.size());
+    QColor colour = presetColor(preset.ForegroundColor);
+    colour.setAlphaF(colour.alphaF() * CaptionRenderer::tentativeOpacity);
+    faint.format.setForeground(colour);
+    addText(CaptionLayout::Row::original, settled + text.tentative, CaptionRenderer::originalFont(preset, device),
+            {faint});
+  } else if (preset.ShowOriginal && !text.original.isEmpty()) {
     addText(CaptionLayout::Row::original, text.original, CaptionRenderer::originalFont(preset, device));
   }
   if (CaptionRenderer::showsTranslation(preset, text)) {

@@ -18,11 +18,18 @@ class QPaintDevice;
 namespace sayloom::ui {
 
 // The text of one caption: the newest original sentence, its translation (may be empty) and the
-// language of that translation as chosen in the application ("en", "ko", ...).
+// language of that translation as chosen in the application ("en", "ko", ...). While a chunk is
+// still being recorded, its interim caption is drawn in the original's place: the settled words
+// (`interim`), then the words that may still change (`tentative`) in the text colour at
+// `tentativeOpacity`. Assistive technology reads `original`, the final text, only.
 struct CaptionText {
   QString original;
   QString translation;
   QString language;
+  QString interim{};
+  QString tentative{};
+
+  bool showsInterim() const { return !interim.isEmpty() || !tentative.isEmpty(); }
 
   bool operator==(const CaptionText&) const = default;
 };
@@ -46,6 +53,7 @@ public:
   static constexpr qreal headerItemSpacing = 7;
   static constexpr qreal headerOpacity = 0.75;
   static constexpr qreal translationScale = 0.78;
+  static constexpr qreal tentativeOpacity = 0.55;
 
   // The whole caption filling `rect`: background, rows, border.
   static void paint(QPainter& painter, const QRectF& rect, const OverlayPreset& preset,

@@ -60,8 +60,7 @@ void OverlayCoordinator::watchScreen(QScreen* screen) {
   connect(screen, &QScreen::availableGeometryChanged, this, [this] { m_screenChange.start(); });
 }
 
-void OverlayCoordinator::update(const std::vector<OverlayPreset>& presets, const QString& original,
-                                const QString& translation, const QString& language,
+void OverlayCoordinator::update(const std::vector<OverlayPreset>& presets, const OverlayCaption& caption,
                                 const LayoutMap& layouts) {
   std::set<QString> enabled;
   for (const OverlayPreset& preset : presets) {
@@ -88,7 +87,8 @@ void OverlayCoordinator::update(const std::vector<OverlayPreset>& presets, const
       it = m_panels.emplace(id, std::move(panel)).first;
     }
     OverlayPanel& panel = *it->second;
-    panel.showCaption(preset, original, translation, language);
+    panel.showCaption(preset, {caption.original, caption.translation, caption.language, caption.interim,
+                               caption.tentative});
     if (m_hidden) {
       panel.conceal();
     } else {

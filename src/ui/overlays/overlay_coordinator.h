@@ -31,8 +31,8 @@ public:
                      QObject* parent = nullptr);
   ~OverlayCoordinator() override;
 
-  void update(const std::vector<OverlayPreset>& presets, const QString& original, const QString& translation,
-              const QString& language, const LayoutMap& layouts) override;
+  void update(const std::vector<OverlayPreset>& presets, const OverlayCaption& caption,
+              const LayoutMap& layouts) override;
   std::vector<ScreenInfo> screens() const override;
   std::optional<std::size_t> mainScreen() const override;
   void setHidden(bool hidden) override { m_hidden = hidden; }

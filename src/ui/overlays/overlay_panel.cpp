@@ -43,10 +43,9 @@ std::vector<Rect> OverlayPanel::screenFrames() const {
   return OverlayGeometry::visibleFrames(platform::desktopScreens());
 }
 
-void OverlayPanel::showCaption(const OverlayPreset& preset, const QString& original,
-                               const QString& translation, const QString& language) {
+void OverlayPanel::showCaption(const OverlayPreset& preset, const CaptionText& caption) {
   m_caption->setPreset(preset);
-  m_caption->setCaption({original, translation, language});
+  m_caption->setCaption(caption);
 }
 
 void OverlayPanel::present() {

@@ -10,6 +10,7 @@
 
 #include "core/overlay_preset.h"
 #include "core/rect.h"
+#include "ui/captions/caption_renderer.h"
 
 namespace sayloom::ui {
 
@@ -29,9 +30,8 @@ public:
   // The visible frames of the screens, which every frame the user drags to is kept on.
   std::vector<Rect> screenFrames() const;
 
-  // Shows the caption of `preset` with these texts.
-  void showCaption(const OverlayPreset& preset, const QString& original, const QString& translation,
-                   const QString& language);
+  // Shows `caption` in `preset`'s style.
+  void showCaption(const OverlayPreset& preset, const CaptionText& caption);
   // Maps the window and brings it to the front without taking the focus; `conceal` unmaps it.
   void present();
   void conceal();

@@ -14,6 +14,7 @@
 #include "app/cloud/cloud_access.h"
 #include "app/notes/note_library.h"
 #include "app/overlays/overlays.h"
+#include "app/recognition/interim_captions.h"
 #include "app/settings/user_settings.h"
 #include "app/speech_model/model_installer.h"
 #include "platform/accessibility_settings.h"
@@ -35,6 +36,19 @@ QWidget* makeRecognitionSection(AppModel& model, QWidget* parent) {
       [&settings](bool on) { settings.setCpuOnly(on); });
   layout->addWidget(cpu);
   layout->addWidget(makeCaption(SettingsWindow::cpuHelp, page));
+  layout->addSpacing(8);
+
+  // Interim captions need the resident engine; without it the box stays off and says why.
+  const bool interimPossible = model.interim().available();
+  auto* interim = new QCheckBox(SettingsWindow::interimLabel, page);
+  bindToggle(
+      interim, &settings, &UserSettings::interimCaptionsChanged,
+      [&settings, interimPossible] { return interimPossible && settings.interimCaptions(); },
+      [&settings](bool on) { settings.setInterimCaptions(on); });
+  interim->setEnabled(interimPossible);
+  layout->addWidget(interim);
+  layout->addWidget(
+      makeCaption(interimPossible ? SettingsWindow::interimHelp : SettingsWindow::interimUnavailable, page));
   layout->addSpacing(8);
 
   auto* download = new QPushButton(Icons::icon(QStringLiteral("arrow.down.circle")), QString(), page);

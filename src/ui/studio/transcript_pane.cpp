@@ -20,6 +20,7 @@
 #include "app/cloud/cloud_access.h"
 #include "app/export/note_exporter.h"
 #include "app/notes/note_library.h"
+#include "app/recognition/interim_captions.h"
 #include "app/recognition/recognition_queue.h"
 #include "app/recording/recording_session.h"
 #include "core/export_formats.h"
@@ -144,7 +145,32 @@ TranscriptPane::TranscriptPane(AppModel& model, QWidget* parent) : QFrame(parent
   m_entries->setFrameShape(QFrame::NoFrame);
   m_stack->addWidget(m_entries);
 
+  m_live = makeCaption(QString(), this);
+  m_live->setAccessibleName(liveLineName);
+  m_live->setTextFormat(Qt::RichText);
+  m_live->setWordWrap(true);
+  m_live->hide();
+  layout->addWidget(m_live);
+
   followSelectedNote(this, library, [this] { showEntries(m_model.library().selectedNote()); });
+  followSelectedNote(this, library, [this] { showLiveLine(); });
+  connect(&model.interim(), &InterimCaptions::changed, this, &TranscriptPane::showLiveLine);
+}
+
+void TranscriptPane::showLiveLine() {
+  const std::optional<QString> recording = m_model.session().activeNoteID();
+  const std::optional<InterimCaptions::Line> line = m_model.interim().latest();
+  if (!line || !recording || *recording != m_model.library().selectedNoteID()) {
+    m_live->hide();
+    m_live->clear();
+    return;
+  }
+  // The settled words muted, the tentative ones fainter still.
+  m_live->setText(QStringLiteral("<span style=\"color:#5b6270\">%1</span> <span style=\"color:#a3a9b3\">%2</span>")
+                      .arg(QString::fromStdString(line->text.settled).toHtmlEscaped(),
+                           QString::fromStdString(line->text.tentative).toHtmlEscaped()));
+  m_live->show();
+  m_stack->setCurrentIndex(1);
 }
 
 void TranscriptPane::showEntries(const NativeNote* note) {

@@ -2,7 +2,10 @@
 // The transcript of the selected note: its entries in order (start time, text, translation), an
 // empty state until the first one, and the note's commands (export, recovery from the stored
 // audio, the web note of a cloud-linked note). It follows a running recording: new entries are
-// appended, and the newest stays in view unless the user has scrolled up. Main thread only.
+// appended, and the newest stays in view unless the user has scrolled up; below them one muted
+// line shows the interim caption of the chunk still being recorded, until its entries replace it
+// (its accessible name stays fixed, so screen readers are not told every interim change). Main
+// thread only.
 #include <QFrame>
 #include <vector>
 
@@ -28,18 +31,23 @@ public:
   QTextBrowser* entriesView() const { return m_entries; }
   // The "내보내기" menu; more formats may be added to it.
   QMenu* exportMenu() const { return m_exportMenu; }
+  // The interim line of the recording note.
+  QLabel* liveLine() const { return m_live; }
 
   static inline const QString listeningTitle = QStringLiteral("목소리를 듣고 있습니다");
   static inline const QString waitingTitle = QStringLiteral("첫 문장을 기다리고 있어요");
   static inline const QString emptyHint = QStringLiteral("녹음을 시작하면 인식한 문장이 차례로 쌓입니다.");
+  static inline const QString liveLineName = QStringLiteral("실시간 자막 미리보기");
 
 private:
   void showEntries(const NativeNote* note);
+  void showLiveLine();
 
   AppModel& m_model;
   QStackedWidget* m_stack;
   QLabel* m_emptyTitle;
   QTextBrowser* m_entries;
+  QLabel* m_live;
   QMenu* m_exportMenu;
   // What the view shows now, so that a recording's new entries are appended, not redrawn.
   std::string m_shownNoteID;

@@ -28,9 +28,8 @@ struct NoBrowser final : platform::WebBrowser {
 
 // Overlay windows that only remember what they were asked to show.
 struct RecordedCaptions final : OverlayWindows {
-  void update(const std::vector<OverlayPreset>&, const QString& original, const QString& translation,
-              const QString&, const LayoutMap&) override {
-    shown = {original, translation};
+  void update(const std::vector<OverlayPreset>&, const OverlayCaption& caption, const LayoutMap&) override {
+    shown = {caption.original, caption.translation};
   }
   std::vector<ScreenInfo> screens() const override { return {}; }
   std::optional<std::size_t> mainScreen() const override { return std::nullopt; }

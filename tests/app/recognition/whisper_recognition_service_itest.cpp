@@ -1,6 +1,7 @@
-// The recognition service with the real whisper-cli (built by scripts/build-engine.sh) and the
-// tiny test model, which loads but has no weights: its "transcription" is always empty. These
-// tests prove the command line, the exit statuses and the output shape, not recognition.
+// The recognition service with the real whisper-cli and the real resident engine (built from the
+// same sources by scripts/build-engine.sh and CMake) and the tiny test model, which loads but has no
+// weights: its "transcription" is always empty. These tests prove the command line, the protocol,
+// the exit statuses and the output shape, not recognition.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 
 #include "app/recognition/whisper_recognition_service.h"
 #include "core/chunk_files.h"
+#include "core/engine_protocol.h"
 #include "core/wave.h"
 #include "support/engine_fixture.h"
 #include "support/run_task.h"
@@ -103,6 +105,73 @@ TEST_F(RealEngineTest, UnknownLanguageFailsInsteadOfGivingAnEmptyTranscript) {
   WhisperRecognitionService service;
   EXPECT_THROW(runTask(service.transcribe(speechChunk(), 0, "xx-unknown", false)), fs::filesystem_error);
   EXPECT_TRUE(workFoldersGone());
+}
+
+TEST_F(RealEngineTest, TheResidentEngineAndWhisperCliGiveTheSameEntries) {
+  writeFile(m_dir / "00000004.pcm", readFile(speechChunk()).substr(0, 2 * chunks::bytesPerSecond));
+  WhisperRecognitionService::Settings cliOnly = WhisperRecognitionService::Settings::fromEnvironment();
+  ASSERT_TRUE(cliOnly.residentEnginePath.isEmpty()) << "SAYLOOM_WHISPER_CLI keeps the defined command line";
+  WhisperRecognitionService::Settings resident = cliOnly;
+  resident.residentEnginePath = SAYLOOM_RESIDENT_ENGINE_PATH;
+  resident.enginePath = QString::fromStdString((m_dir / "no-whisper-cli").string());  // a fallback would fail
+  WhisperRecognitionService cli(cliOnly);
+  WhisperRecognitionService engine(resident);
+  const struct {
+    std::int64_t index;
+    const char* file;
+    const char* language;
+  } chunksToCompare[] = {{3, "00000003.pcm", "ko"}, {4, "00000004.pcm", "en"}};
+  for (const auto& chunk : chunksToCompare) {
+    SCOPED_TRACE(chunk.file);
+    EXPECT_EQ(runTask(engine.transcribe(m_dir / chunk.file, chunk.index, chunk.language, false)),
+              runTask(cli.transcribe(m_dir / chunk.file, chunk.index, chunk.language, false)));
+  }
+  EXPECT_NE(engine.residentEnginePid(), 0);
+  EXPECT_TRUE(workFoldersGone());
+}
+
+// The engine program itself, spoken to as the service does: a malformed request is answered with
+// an error and the engine goes on; a frame beyond the protocol's limit ends it with status 1.
+TEST_F(RealEngineTest, TheResidentEngineAnswersEachRequestAndStopsAtABrokenStream) {
+  QProcess engine;
+  engine.setProgram(SAYLOOM_RESIDENT_ENGINE_PATH);
+  engine.setArguments({QStringLiteral("--model"), QString::fromStdString((m_dir / "data" / "Models" / "ggml-base.bin").string())});
+  engine.setStandardErrorFile(QProcess::nullDevice());
+  engine.start();
+  ASSERT_TRUE(engine.waitForStarted());
+  const auto ask = [&engine](const std::string& bytes) {
+    engine.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    engine_protocol::FrameReader reader;
+    for (;;) {
+      if (auto answer = reader.next(engine_protocol::maxAnswerBytes)) {
+        return nlohmann::json::parse(*answer);
+      }
+      if (!engine.waitForReadyRead(300'000)) {
+        return nlohmann::json();
+      }
+      reader.append(engine.readAllStandardOutput().toStdString());
+    }
+  };
+  const std::string pcm = readFile(speechChunk());
+  const struct {
+    const char* what;
+    std::string header;
+    const char* answerKey;
+  } cases[] = {
+      {"a header of the wrong shape", R"({"language": 3})", "error"},
+      {"an unknown language", engine_protocol::encodeHeader({"xx", false, 2, 528}), "error"},
+      {"a chunk with the window sized to it", engine_protocol::encodeHeader({"ko", false, 2, 528}), "transcription"},
+      {"a chunk with the full window", engine_protocol::encodeHeader({"ko", true, 2, 0}), "transcription"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nlohmann::json answer = ask(engine_protocol::frame(c.header) + engine_protocol::frame(pcm));
+    EXPECT_TRUE(answer.contains(c.answerKey)) << answer.dump();
+  }
+  const std::string tooLarge = "\xff\xff\xff\x7f";
+  engine.write(tooLarge.data(), 4);
+  ASSERT_TRUE(engine.waitForFinished(60'000));
+  EXPECT_EQ(engine.exitCode(), 1);
 }
 
 }  // namespace

@@ -30,10 +30,9 @@ namespace sayloom::test {
 // The overlay windows' side, remembering every call.
 class StandInOverlays final : public OverlayWindows {
 public:
-  void update(const std::vector<OverlayPreset>&, const QString& original, const QString&, const QString&,
-              const LayoutMap&) override {
+  void update(const std::vector<OverlayPreset>&, const OverlayCaption& caption, const LayoutMap&) override {
     ++updates;
-    lastOriginal = original;
+    lastOriginal = caption.original;
   }
   std::vector<ScreenInfo> screens() const override { return {}; }
   std::optional<std::size_t> mainScreen() const override { return std::nullopt; }
