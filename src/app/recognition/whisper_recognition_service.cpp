@@ -296,11 +296,14 @@ QCoro::Task<std::optional<std::vector<TranscriptEntry>>> WhisperRecognitionServi
     std::string chunk, std::int64_t index, std::string language, bool cpuOnly, std::stop_token stop) {
   const double seconds = chunks::seconds(chunk.size());
   for (;;) {
+    if (!m_resident) {
+      co_return std::nullopt;  // given up meanwhile by another chunk's failure
+    }
     engine_protocol::Request request{language, !cpuOnly && !m_residentGpuFailed, residentThreads(),
                                      engine_protocol::audioContextFor(seconds)};
     try {
       std::string answer = co_await askResident(request, chunk, stop);
-      if (engine_protocol::repeatsItself(answerTokens(answer), seconds)) {
+      if (engine_protocol::repeatsItself(answerTokens(answer), seconds) && m_resident) {
         request.audioContext = 0;  // the full window, whose answer is kept whatever it holds
         answer = co_await askResident(request, chunk, stop);
         answerTokens(answer);
