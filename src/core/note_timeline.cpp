@@ -46,11 +46,12 @@ std::vector<std::int64_t> Timeline::gaps() const {
 }
 
 std::size_t Timeline::read(std::int64_t from, std::span<std::int16_t> out) {
-  std::ranges::fill(out, std::int16_t{0});
   if (from < 0 || from >= m_total) {
+    std::ranges::fill(out, std::int16_t{0});
     return 0;
   }
   const std::size_t within = static_cast<std::size_t>(std::min<std::int64_t>(m_total - from, out.size()));
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(within), out.end(), std::int16_t{0});
   std::size_t done = 0;
   while (done < within) {
     const std::int64_t at = from + static_cast<std::int64_t>(done);
@@ -60,6 +61,7 @@ std::size_t Timeline::read(std::int64_t from, std::span<std::int16_t> out) {
         static_cast<std::size_t>(std::min<std::int64_t>(samplesPerChunk - offset, within - done));
     const auto it = std::ranges::lower_bound(m_pieces, index, {}, &Piece::index);
     if (it == m_pieces.end() || it->index != index || offset >= it->samples) {
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(done), span, std::int16_t{0});
       done += span;  // silence: no chunk here, or past a short chunk's end
       continue;
     }
@@ -76,7 +78,12 @@ std::size_t Timeline::read(std::int64_t from, std::span<std::int16_t> out) {
       }
     }
     const std::size_t count = std::min<std::size_t>(span, static_cast<std::size_t>(it->samples - offset));
-    if (!m_openFailed) {
+    // Past a short chunk's end, up to the next chunk's start.
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(done + count),
+              out.begin() + static_cast<std::ptrdiff_t>(done + span), std::int16_t{0});
+    if (m_openFailed) {
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(done), count, std::int16_t{0});
+    } else {
       auto* bytes = reinterpret_cast<char*>(out.data() + done);
       std::size_t got = 0;
       const std::size_t want = count * bytesPerSample;

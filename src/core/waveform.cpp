@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 
@@ -50,11 +51,26 @@ struct Reader {
   }
 };
 
+// The loudest |sample| of `count` samples. Whole bins go through a loop of a fixed length over the
+// highest and the lowest sample, which the compiler turns into vector instructions.
+template <std::size_t count>
+std::uint16_t peakOfBin(const std::int16_t* samples) {
+  std::int16_t high = 0;
+  std::int16_t low = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    high = samples[i] > high ? samples[i] : high;
+    low = samples[i] < low ? samples[i] : low;
+  }
+  return static_cast<std::uint16_t>(std::max<int>(high, -static_cast<int>(low)));
+}
+
 std::uint16_t peakOf(std::span<const std::int16_t> samples) {
+  if (samples.size() == static_cast<std::size_t>(samplesPerBin)) {
+    return peakOfBin<static_cast<std::size_t>(samplesPerBin)>(samples.data());
+  }
   int peak = 0;
   for (const std::int16_t s : samples) {
-    const int a = s < 0 ? -static_cast<int>(s) : s;
-    peak = a > peak ? a : peak;
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
   }
   return static_cast<std::uint16_t>(peak);
 }
