@@ -7,6 +7,7 @@
 #include "app/export/note_exporter.h"
 #include "app/notes/note_library.h"
 #include "app/overlays/overlays.h"
+#include "app/playback/note_player.h"
 #include "app/presets/preset_editor.h"
 #include "app/recognition/interim_captions.h"
 #include "app/recognition/recognition_queue.h"
@@ -35,6 +36,7 @@ AppModel::AppModel(AppServices services, QObject* parent, StartupProbe probe)
   m_presetEditor = std::make_unique<PresetEditor>(root, m_parts->status(), m_services.openDialog.get(),
                                                   m_services.saveDialog.get());
   m_overlays = std::make_unique<Overlays>(std::move(m_services.overlays));
+  m_player = std::make_unique<NotePlayer>(root);
   m_parts->cloud().attach({m_parts->library(), m_parts->status(), [this] { return busy(); },
                            [this] { return m_parts->session().translationLanguage(); },
                            [this] { refreshOverlays(); }});
@@ -58,6 +60,22 @@ AppModel::AppModel(AppServices services, QObject* parent, StartupProbe probe)
     }
   });
   connect(&m_parts->recognition(), &RecognitionQueue::drained, this, &AppModel::onRecognitionDrained);
+  // The player follows the selected note; a note being recorded, or gone, is closed in it.
+  connect(&m_parts->library(), &NoteLibrary::selectedNoteIDChanged, this, &AppModel::followSelectionInPlayer);
+  connect(&m_parts->library(), &NoteLibrary::notesChanged, this, [this] {
+    const std::optional<QString> open = m_player->noteID();
+    if (open && m_parts->library().find(*open) == nullptr) {
+      const bool wasPlaying = m_player->playing();
+      m_player->close();
+      if (wasPlaying) {
+        m_parts->status().warn(QString::fromUtf8(messages::playbackNoteGone));
+      }
+    }
+    followSelectionInPlayer();
+  });
+  connect(&m_parts->session(), &RecordingSession::recordingChanged, this, &AppModel::followSelectionInPlayer);
+  connect(m_player.get(), &NotePlayer::problem, this,
+          [this](const QString& text) { m_parts->status().warn(text); });
   m_parts->recognition().setAfterChunk([this](QString noteID) { return afterChunk(std::move(noteID)); });
 
   m_loadTask.attach(load(m_loadTask.token()));
@@ -66,6 +84,21 @@ AppModel::AppModel(AppServices services, QObject* parent, StartupProbe probe)
 AppModel::~AppModel() = default;
 
 // --- wiring -------------------------------------------------------------------------------------
+
+void AppModel::followSelectionInPlayer() {
+  const std::optional<QString> selected = m_parts->library().selectedNoteID();
+  const std::optional<QString> recording = m_parts->session().activeNoteID();
+  if (!selected || m_parts->library().selectedNote() == nullptr ||
+      (m_parts->session().recording() && recording == selected)) {
+    if (m_player->noteID()) {
+      m_player->close();
+    }
+    return;
+  }
+  if (m_player->noteID() != selected || !m_player->available()) {
+    (void)m_player->open(selected);
+  }
+}
 
 // Computed on each call rather than read from m_busy, so that a part asking from its own slot of
 // one of these signals never sees a value from before the change.
@@ -214,6 +247,7 @@ QCoro::Task<void> AppModel::migrateLegacySnapshot() {
 
 QCoro::Task<void> AppModel::shutdown() {
   m_shuttingDown = true;
+  m_player->close();
   m_parts->cloud().cancelSignIn();
   const std::optional<TaskHandle> download = m_parts->modelInstaller().downloadTask();
   if (download) {

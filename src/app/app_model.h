@@ -15,6 +15,7 @@
 //   settings()       cpuOnly and the overlay shortcut              app/settings/user_settings.h
 //   overlays()       hidden, edit mode, the overlay windows        app/overlays/overlays.h
 //   cloud()          the account and the chosen workspace          app/cloud/cloud_access.h
+//   player()         playing the selected saved note, its waveform  app/playback/note_player.h
 //
 // Thread contract: lives on the main thread and is only touched there; see each part's header.
 // Lifetime: made once, lives for the whole process. Await `shutdown` before destroying it.
@@ -40,6 +41,7 @@ class Overlays;
 class ModelInstaller;
 class NoteExporter;
 class NoteLibrary;
+class NotePlayer;
 class PresetEditor;
 class RecognitionQueue;
 class UserSettings;
@@ -69,6 +71,7 @@ public:
   UserSettings& settings() { return m_parts->settings(); }
   Overlays& overlays() { return *m_overlays; }
   CloudAccess& cloud() { return m_parts->cloud(); }
+  NotePlayer& player() { return *m_player; }
 
   // A recording runs, a command works (start, stop, export, a cloud save) or recognition runs: no
   // other recording, recovery or cloud save may start. The views enable their commands by it.
@@ -137,6 +140,8 @@ private:
   void syncLinkedNote(const QString& noteID);
   QCoro::Task<void> finalSync(QString noteID);
   void updateBusy();
+  // Opens the selected note in the player, unless it is being recorded.
+  void followSelectionInPlayer();
   // Takes note `id`'s lock for a command that writes the note, or warns and gives none when another
   // program holds it.
   std::optional<RecordingLock> lockNote(const QString& id);
@@ -154,6 +159,7 @@ private:
   std::unique_ptr<RecordingParts> m_parts;
   std::unique_ptr<PresetEditor> m_presetEditor;
   std::unique_ptr<Overlays> m_overlays;
+  std::unique_ptr<NotePlayer> m_player;
 
   TaskHandle m_loadTask;
 };

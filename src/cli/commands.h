@@ -31,6 +31,9 @@ QCoro::Task<void> transcribe(const Invocation& invocation);
 // commands_record.cpp
 QCoro::Task<void> record(const Invocation& invocation);
 
+// commands_play.cpp
+QCoro::Task<void> play(const Invocation& invocation);
+
 // commands_speech_model.cpp
 QCoro::Task<void> modelDownload(const Invocation& invocation);
 QCoro::Task<void> modelCheck(const Invocation& invocation);

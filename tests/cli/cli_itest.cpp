@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_model_fixture.h"
+#include "app/playback/note_player.h"
 #include "app/recognition/sound_file_transcriber.h"
 #include "app/speech_model/model_downloader.h"
 #include "core/preset_document.h"
@@ -373,6 +374,55 @@ TEST_F(CliTest, RecoverShowsItsProgressOnATerminal) {
   // Not on a terminal: no bar at all.
   const ProgramRun piped = cli({"recover", QString::fromStdString(note.id)});
   EXPECT_EQ(piped.err, "");
+}
+
+// --- play ---------------------------------------------------------------------------------------
+
+TEST_F(CliTest, PlayPlaysANoteFromAPlaceAtASpeedUntilItsEndOrCtrlC) {
+  if (std::getenv("PULSE_SERVER") == nullptr) {
+    GTEST_SKIP() << "needs the sound server of scripts/test-services.sh";
+  }
+  const QString id = QString::fromStdString(storedNote({256'000, 64'000}).id);  // 10 s
+  const ProgramRun toTheEnd = cli({"play", id, "--from", "00:00:08", "--speed", "2"});
+  EXPECT_EQ(toTheEnd.status, 0) << toTheEnd.err;
+  EXPECT_EQ(toTheEnd.out, "");
+  EXPECT_EQ(toTheEnd.err, "재생을 마쳤습니다.\n");
+  const std::string shown = onTerminal({"play", id, "--from", "9", "--speed", "1.5"});
+  EXPECT_NE(shown.find("▶ 00:00:09 / 00:00:10  1.5×"), std::string::npos) << shown;
+
+  // Ctrl+C stops playing, and that is how a listener ends it.
+  QProcess playing;
+  playing.start(cliProgram, {"play", id});
+  ASSERT_TRUE(playing.waitForStarted());
+  QTest::qWait(1'000);
+  ::kill(static_cast<pid_t>(playing.processId()), SIGINT);
+  ASSERT_TRUE(playing.waitForFinished(5'000));
+  EXPECT_EQ(playing.exitCode(), 0) << playing.readAllStandardError().toStdString();
+
+  const struct {
+    QStringList arguments;
+    int status;
+    std::string error;
+  } refusals[] = {
+      {{"play", id, "--speed", "3"}, 2, "속도는 0.75에서 2 사이의 수입니다: 3"},
+      {{"play", id, "--speed", "fast"}, 2, "속도는 0.75에서 2 사이의 수입니다: fast"},
+      {{"play", id, "--from", "1:2:3:4"}, 2, "시작 위치는 시:분:초 형식입니다: 1:2:3:4"},
+      {{"play", id, "--from", "00:61:00"}, 2, "시작 위치는 시:분:초 형식입니다: 00:61:00"},
+      {{"play", id, "--from", "00:00:10"}, 2, "시작 위치가 노트 길이(00:00:10)를 넘습니다."},
+      {{"play", "00000000-0000-4000-8000-000000000000"},
+       1,
+       "노트를 찾지 못했습니다: 00000000-0000-4000-8000-000000000000"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const ProgramRun run = cli(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.rfind(failure(c.error), 0), 0U) << run.err;
+  }
+  const NativeNote silent = storedNote({});
+  const ProgramRun nothing = cli({"play", QString::fromStdString(silent.id)});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.err, failure(messages::playbackNoAudio));
 }
 
 // --- transcribe ---------------------------------------------------------------------------------

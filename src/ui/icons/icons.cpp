@@ -11,11 +11,13 @@ namespace sayloom::ui {
 
 namespace {
 
-constexpr std::array<Icons::Entry, 31> entries{{
+constexpr std::array<Icons::Entry, 33> entries{{
     {"waveform", "audio-x-generic-symbolic", "waveform.svg"},
     {"record.circle", "media-record-symbolic", "record-circle.svg"},
     {"record.circle.fill", "media-record", "record-circle-fill.svg"},
     {"stop.fill", "media-playback-stop-symbolic", "stop-fill.svg"},
+    {"play.fill", "media-playback-start-symbolic", "play-fill.svg"},
+    {"pause.fill", "media-playback-pause-symbolic", "pause-fill.svg"},
     {"mic", "audio-input-microphone-symbolic", "mic.svg"},
     {"speaker.wave.2", "audio-speakers-symbolic", "speaker-wave-2.svg"},
     {"arrow.clockwise", "view-refresh-symbolic", "arrow-clockwise.svg"},

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -20,12 +21,14 @@
 #include "app/cloud/cloud_access.h"
 #include "app/export/note_exporter.h"
 #include "app/notes/note_library.h"
+#include "app/playback/note_player.h"
 #include "app/recognition/interim_captions.h"
 #include "app/recognition/recognition_queue.h"
 #include "app/recording/recording_session.h"
 #include "core/export_formats.h"
 #include "ui/binding.h"
 #include "ui/icons/icons.h"
+#include "ui/playback/player_bar.h"
 #include "ui/studio/studio_style.h"
 #include "ui/studio/view_bindings.h"
 
@@ -43,9 +46,13 @@ void appendEntry(QTextCursor& cursor, const TranscriptEntry& entry) {
   } else {
     cursor.insertBlock(paragraph);
   }
-  QString html = QStringLiteral("<span style=\"color:#7a8291\">%1</span>&nbsp;&nbsp;<span>%2</span>")
-                     .arg(NoteExporter::duration(static_cast<double>(entry.startTimeMs) / 1000.0),
-                          QString::fromStdString(entry.text).toHtmlEscaped());
+  // The start time is a link that moves the play head there.
+  QString html =
+      QStringLiteral(
+          "<a href=\"seek:%3\" style=\"color:#7a8291; text-decoration:none\">%1</a>&nbsp;&nbsp;"
+          "<span>%2</span>")
+          .arg(NoteExporter::duration(static_cast<double>(entry.startTimeMs) / 1000.0),
+               QString::fromStdString(entry.text).toHtmlEscaped(), QString::number(entry.startTimeMs));
   if (!entry.translation.empty()) {
     html += QStringLiteral("<br><span style=\"color:#138a7e\">%1</span>")
                 .arg(QString::fromStdString(entry.translation).toHtmlEscaped());
@@ -122,6 +129,10 @@ TranscriptPane::TranscriptPane(AppModel& model, QWidget* parent) : QFrame(parent
   follow(this, &model, &AppModel::busyChanged, refreshCommands);
   followSelectedNote(this, library, refreshCommands);
 
+  // The player of the selected saved note, above its transcript.
+  m_player = new PlayerBar(model.player(), this, this);
+  layout->addWidget(m_player);
+
   m_stack = new QStackedWidget(this);
   layout->addWidget(m_stack, 1);
 
@@ -144,6 +155,14 @@ TranscriptPane::TranscriptPane(AppModel& model, QWidget* parent) : QFrame(parent
   m_entries->setOpenLinks(false);
   m_entries->setFrameShape(QFrame::NoFrame);
   m_stack->addWidget(m_entries);
+  connect(m_entries, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+    if (link.scheme() == QLatin1String("seek") && m_model.player().available()) {
+      m_model.player().seek(link.path().toLongLong());
+      m_model.player().play();
+    }
+  });
+  connect(&model.player(), &NotePlayer::positionChanged, this, [this] { highlightPlayHead(); });
+  connect(&model.player(), &NotePlayer::noteChanged, this, [this] { highlightPlayHead(); });
 
   m_live = makeCaption(QString(), this);
   m_live->setAccessibleName(liveLineName);
@@ -206,6 +225,47 @@ void TranscriptPane::showEntries(const NativeNote* note) {
   } else {
     scroll->setValue(position);
   }
+  m_highlighted = -1;
+  highlightPlayHead();
+}
+
+int TranscriptPane::entryAt(qint64 ms) const {
+  int found = -1;
+  for (std::size_t i = 0; i < m_shown.size(); ++i) {
+    if (m_shown[i].startTimeMs <= ms) {
+      found = static_cast<int>(i);
+    }
+  }
+  return found;
+}
+
+void TranscriptPane::highlightPlayHead() {
+  const NotePlayer& player = m_model.player();
+  const bool shown = player.noteID() && player.noteID()->toStdString() == m_shownNoteID && player.available();
+  const bool active = shown && (player.playing() || player.positionMs() > 0);
+  const int entry = active ? entryAt(player.positionMs()) : -1;
+  if (entry == m_highlighted) {
+    return;
+  }
+  m_highlighted = entry;
+  QList<QTextEdit::ExtraSelection> selections;
+  const QTextBlock block = m_entries->document()->findBlockByNumber(entry);
+  if (entry >= 0 && block.isValid()) {
+    QTextEdit::ExtraSelection selection;
+    selection.format.setBackground(highlightColour);
+    selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+    selection.cursor = QTextCursor(block);
+    selection.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    selections.append(selection);
+    // The entry being heard stays in view.
+    const QRectF area = m_entries->document()->documentLayout()->blockBoundingRect(block);
+    QScrollBar* scroll = m_entries->verticalScrollBar();
+    const int viewHeight = m_entries->viewport()->height();
+    if (area.top() < scroll->value() || area.bottom() > scroll->value() + viewHeight) {
+      scroll->setValue(static_cast<int>(area.top()) - viewHeight / 3);
+    }
+  }
+  m_entries->setExtraSelections(selections);
 }
 
 }  // namespace sayloom::ui

@@ -1,11 +1,13 @@
 #pragma once
-// The transcript of the selected note: its entries in order (start time, text, translation), an
+// The transcript of the selected note: its player, its entries in order (start time, text,
+// translation; a click on a time plays from there, the entry being heard is highlighted), an
 // empty state until the first one, and the note's commands (export, recovery from the stored
 // audio, the web note of a cloud-linked note). It follows a running recording: new entries are
 // appended, and the newest stays in view unless the user has scrolled up; below them one muted
 // line shows the interim caption of the chunk still being recorded, until its entries replace it
 // (its accessible name stays fixed, so screen readers are not told every interim change). Main
 // thread only.
+#include <QColor>
 #include <QFrame>
 #include <vector>
 
@@ -22,6 +24,8 @@ class AppModel;
 
 namespace sayloom::ui {
 
+class PlayerBar;
+
 class TranscriptPane : public QFrame {
   Q_OBJECT
 public:
@@ -36,12 +40,22 @@ public:
 
   static inline const QString listeningTitle = QStringLiteral("목소리를 듣고 있습니다");
   static inline const QString waitingTitle = QStringLiteral("첫 문장을 기다리고 있어요");
+  // The player of the selected note (for tests).
+  PlayerBar* playerBar() const { return m_player; }
+  // The entry being heard is shown on this background, and clicking an entry's time plays from it.
+  static inline const QColor highlightColour = QColor(0xfd, 0xf1, 0xc4);
+  // The index of the highlighted entry, -1 for none.
+  int highlightedEntry() const { return m_highlighted; }
+
   static inline const QString emptyHint = QStringLiteral("녹음을 시작하면 인식한 문장이 차례로 쌓입니다.");
   static inline const QString liveLineName = QStringLiteral("실시간 자막 미리보기");
 
 private:
   void showEntries(const NativeNote* note);
   void showLiveLine();
+  // The last entry that starts at or before `ms`, -1 when none.
+  int entryAt(qint64 ms) const;
+  void highlightPlayHead();
 
   AppModel& m_model;
   QStackedWidget* m_stack;
@@ -49,6 +63,8 @@ private:
   QTextBrowser* m_entries;
   QLabel* m_live;
   QMenu* m_exportMenu;
+  PlayerBar* m_player;
+  int m_highlighted = -1;
   // What the view shows now, so that a recording's new entries are appended, not redrawn.
   std::string m_shownNoteID;
   std::vector<TranscriptEntry> m_shown;
