@@ -49,7 +49,8 @@ void runTrio(benchmark::State& state, Setup& setup, sayloom::WhisperRecognitionS
   double cli = 0;
   double resident = 0;
   double full = 0;
-  const sayloom::engine_protocol::Request fullRequest{"en", true, sayloom::WhisperRecognitionService::residentThreads(), 0};
+  const sayloom::engine_protocol::Request fullRequest{
+      "en", true, sayloom::WhisperRecognitionService::residentThreads(), 0};
   for (auto _ : state) {
     QProcess engine;
     engine.setProgram(SAYLOOM_ENGINE_PATH);
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Setup setup;
   const std::string samples = sayloom::test::wavSamples(sayloom::test::fixture("zeb.wav"));
-  if (samples.size() < chunkBytes || !fs::exists(SAYLOOM_ENGINE_PATH) || !fs::exists(SAYLOOM_RESIDENT_ENGINE_PATH)) {
+  if (samples.size() < chunkBytes || !fs::exists(SAYLOOM_ENGINE_PATH) ||
+      !fs::exists(SAYLOOM_RESIDENT_ENGINE_PATH)) {
     std::fprintf(stderr, "needs the fixtures folder, whisper-cli and sayloom-engine\n");
     return 1;
   }
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
   sayloom::test::runTask(service.transcribe(setup.chunk, 0, "en", false));
   fullWindow.request({"en", true, 1, 0}, setup.pcm, std::chrono::minutes(10), {});
 
-  benchmark::RegisterBenchmark("engine_trio", [&](benchmark::State& state) { runTrio(state, setup, service, fullWindow); })
+  benchmark::RegisterBenchmark("engine_trio",
+                               [&](benchmark::State& state) { runTrio(state, setup, service, fullWindow); })
       ->Iterations(6)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);

@@ -14,13 +14,13 @@
 // (user + system, from /proc) per second recorded, with interim captions on. Printed beside it as
 // information: the same with them off.
 //   ratio interim_cpu = engine CPU seconds per recorded second, interim on   (target <= 0.6)
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -100,7 +100,9 @@ std::unique_ptr<Run> startRun(bool interim) {
   auto captions = std::make_unique<TimedCaptions>(run->clock);
   run->captions = captions.get();
   services.overlays = std::move(captions);
-  services.makeCapture = [raw = run.get()] { return sayloom::test::scriptedCapture(raw->source, raw->converter); };
+  services.makeCapture = [raw = run.get()] {
+    return sayloom::test::scriptedCapture(raw->source, raw->converter);
+  };
   run->model = std::make_unique<sayloom::AppModel>(std::move(services));
   QCoro::waitFor(run->model->waitUntilLoaded());
   QCoro::waitFor(run->model->startRecording());
@@ -191,9 +193,10 @@ int main(int argc, char** argv) {
   // caption_latency: the stand-in and a stand-in model.
   const std::string model = "a stand-in for the model";
   sayloom::test::writeFile(dir / "data" / "Models" / "ggml-base.bin", model);
-  const std::string digest = QCryptographicHash::hash(QByteArray::fromStdString(model), QCryptographicHash::Sha256)
-                                 .toHex()
-                                 .toStdString();
+  const std::string digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(model), QCryptographicHash::Sha256)
+          .toHex()
+          .toStdString();
   std::vector<double> on;
   std::vector<double> off;
   {
@@ -205,10 +208,12 @@ int main(int argc, char** argv) {
     off = burstLatencies(false);
   }
   if (on.size() == 4 && off.size() == 4) {
-    std::printf("caption latency: median %.2f s with interim captions, %.2f s without\n", median(on), median(off));
+    std::printf("caption latency: median %.2f s with interim captions, %.2f s without\n", median(on),
+                median(off));
     sayloom::bench::printRatio("caption_latency", median(on) / median(off));
   } else {
-    std::fprintf(stderr, "caption_latency: %zu and %zu of 4 bursts reached the captions\n", on.size(), off.size());
+    std::fprintf(stderr, "caption_latency: %zu and %zu of 4 bursts reached the captions\n", on.size(),
+                 off.size());
   }
 
   // interim_cpu: the real engine and the test model on speech.
@@ -232,7 +237,8 @@ int main(int argc, char** argv) {
   ScopedEnv engine("SAYLOOM_RESIDENT_ENGINE", SAYLOOM_RESIDENT_ENGINE_PATH);
   const double withInterim = engineCpuPerSecond(true, speech);
   const double without = engineCpuPerSecond(false, speech);
-  std::printf("engine CPU per recorded second: %.3f with interim captions, %.3f without\n", withInterim, without);
+  std::printf("engine CPU per recorded second: %.3f with interim captions, %.3f without\n", withInterim,
+              without);
   sayloom::bench::printRatio("interim_cpu", withInterim);
   return 0;
 }

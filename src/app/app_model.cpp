@@ -151,13 +151,15 @@ void AppModel::refreshOverlays() {
   if (note == nullptr) {
     note = m_parts->library().selectedNote();
   }
-  OverlayCaption caption{QString::fromUtf8(emptyCaption), {}, m_parts->session().translationLanguage(), {}, {}};
+  OverlayCaption caption{
+      QString::fromUtf8(emptyCaption), {}, m_parts->session().translationLanguage(), {}, {}};
   if (note != nullptr && !note->segments.empty()) {
     caption.original = QString::fromStdString(note->segments.back().text);
     caption.translation = QString::fromStdString(note->segments.back().translation);
   }
   // The chunk still being recorded (or awaiting its final entries) speaks last.
-  if (note != nullptr && m_parts->session().activeNoteID() && note->id == m_parts->session().activeNoteID()->toStdString()) {
+  if (note != nullptr && m_parts->session().activeNoteID() &&
+      note->id == m_parts->session().activeNoteID()->toStdString()) {
     if (const std::optional<InterimCaptions::Line> line = m_parts->interim().latest()) {
       caption.interim = QString::fromStdString(line->text.settled);
       caption.tentative = QString::fromStdString(line->text.tentative);

@@ -44,8 +44,9 @@ RecordingParts::RecordingParts(AppServices& services, const std::filesystem::pat
   };
   QObject::connect(m_session.get(), &RecordingSession::recordingChanged, m_interim.get(), paceInterim);
   QObject::connect(m_settings.get(), &UserSettings::interimCaptionsChanged, m_interim.get(), paceInterim);
-  QObject::connect(m_recognition.get(), &RecognitionQueue::chunkRecognized, m_interim.get(),
-                   [interim = m_interim.get()](const QString&, std::int64_t index) { interim->finalArrived(index); });
+  QObject::connect(
+      m_recognition.get(), &RecognitionQueue::chunkRecognized, m_interim.get(),
+      [interim = m_interim.get()](const QString&, std::int64_t index) { interim->finalArrived(index); });
   // The last chunks' lines stay after the stop until their final entries are in.
   QObject::connect(m_recognition.get(), &RecognitionQueue::drained, m_interim.get(), [this] {
     if (!m_session->recording()) {

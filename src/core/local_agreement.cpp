@@ -41,15 +41,16 @@ LocalAgreement::Split LocalAgreement::update(std::string_view hypothesis) {
   while (agreed < latest.size() && agreed < m_previous.size() && latest[agreed] == m_previous[agreed]) {
     ++agreed;
   }
-  const bool extendsSettled = agreed >= m_settled.size() &&
-                              std::equal(m_settled.begin(), m_settled.end(), latest.begin());
+  const bool extendsSettled =
+      agreed >= m_settled.size() && std::equal(m_settled.begin(), m_settled.end(), latest.begin());
   if (extendsSettled) {
     m_settled.assign(latest.begin(), latest.begin() + static_cast<std::ptrdiff_t>(agreed));
   }
-  const bool followsSettled = latest.size() >= m_settled.size() &&
-                              std::equal(m_settled.begin(), m_settled.end(), latest.begin());
+  const bool followsSettled =
+      latest.size() >= m_settled.size() && std::equal(m_settled.begin(), m_settled.end(), latest.begin());
   m_current.settled = joined(m_settled);
-  m_current.tentative = joined(latest, followsSettled ? m_settled.size() : std::min(latest.size(), m_settled.size()));
+  m_current.tentative =
+      joined(latest, followsSettled ? m_settled.size() : std::min(latest.size(), m_settled.size()));
   m_previous = std::move(latest);
   return m_current;
 }

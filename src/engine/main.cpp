@@ -10,11 +10,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "core/engine_protocol.h"
 #include "core/native_error.h"
@@ -53,10 +52,11 @@ std::optional<std::string> readFrame(std::uint32_t limit) {
   if (start == ReadResult::broken) {
     throw std::runtime_error("the input ended inside a frame");
   }
-  const std::uint32_t size = prefix[0] | (prefix[1] << 8U) | (prefix[2] << 16U) |
-                             (static_cast<std::uint32_t>(prefix[3]) << 24U);
+  const std::uint32_t size =
+      prefix[0] | (prefix[1] << 8U) | (prefix[2] << 16U) | (static_cast<std::uint32_t>(prefix[3]) << 24U);
   if (size > limit) {
-    throw protocol::FrameTooLarge("frame of " + std::to_string(size) + " bytes exceeds " + std::to_string(limit));
+    throw protocol::FrameTooLarge("frame of " + std::to_string(size) + " bytes exceeds " +
+                                  std::to_string(limit));
   }
   std::string payload(size, '\0');
   if (readExactly(payload.data(), size) != ReadResult::whole) {

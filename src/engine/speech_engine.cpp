@@ -91,7 +91,8 @@ std::string SpeechEngine::answer(const engine_protocol::Request& request, std::s
   params.n_threads = request.threads;
   params.audio_ctx = request.audioContext;
   params.greedy.best_of = whisper_full_default_params(WHISPER_SAMPLING_GREEDY).greedy.best_of;
-  params.beam_search.beam_size = whisper_full_default_params(WHISPER_SAMPLING_BEAM_SEARCH).beam_search.beam_size;
+  params.beam_search.beam_size =
+      whisper_full_default_params(WHISPER_SAMPLING_BEAM_SEARCH).beam_search.beam_size;
   params.temperature = 0.0F;
   params.temperature_inc = 0.2F;
   params.entropy_thold = 2.40F;

@@ -48,7 +48,8 @@ protected:
   }
 
   ScopedEnv m_noCli{"SAYLOOM_WHISPER_CLI", nullptr};
-  ScopedEnv m_resident{"SAYLOOM_RESIDENT_ENGINE", (std::string(SAYLOOM_TEST_FAKES_DIR) + "/fake-sayloom-engine").c_str()};
+  ScopedEnv m_resident{"SAYLOOM_RESIDENT_ENGINE",
+                       (std::string(SAYLOOM_TEST_FAKES_DIR) + "/fake-sayloom-engine").c_str()};
   ScopedEnv m_words{"FAKE_ENGINE_WORDS", "1"};
   ScopedEnv m_counter{"FAKE_ENGINE_COUNTER", (m_dir / "engine.count").c_str()};
   RecordingOverlays* m_captions = nullptr;
@@ -64,8 +65,9 @@ TEST_F(InterimRecordingTest, InterimWordsComeFirstAndTheFinalTextTakesTheirPlace
 
   // The captions: interim words while chunk 0 was open, then its final text straight after them.
   const std::vector<OverlayCaption>& shown = m_captions->shown;
-  const auto final = std::find_if(shown.begin(), shown.end(),
-                                  [](const OverlayCaption& c) { return c.original.startsWith(QStringLiteral("w0")); });
+  const auto final = std::find_if(shown.begin(), shown.end(), [](const OverlayCaption& c) {
+    return c.original.startsWith(QStringLiteral("w0"));
+  });
   ASSERT_NE(final, shown.end()) << "the final text was never shown";
   const auto firstInterim = std::find_if(shown.begin(), final, [](const OverlayCaption& c) {
     return c.interim.startsWith(QStringLiteral("i0")) || c.tentative.startsWith(QStringLiteral("i0"));
@@ -73,7 +75,8 @@ TEST_F(InterimRecordingTest, InterimWordsComeFirstAndTheFinalTextTakesTheirPlace
   ASSERT_NE(firstInterim, final) << "no interim caption came before the final text";
   EXPECT_TRUE(final->interim.isEmpty() || final->interim.startsWith(QStringLiteral("i0")));
   for (auto caption = firstInterim; caption != final; ++caption) {
-    EXPECT_TRUE(caption->showsInterim()) << "a caption between the interim words and the final text had neither";
+    EXPECT_TRUE(caption->showsInterim())
+        << "a caption between the interim words and the final text had neither";
   }
 
   // Nothing interim in the note, its transcripts or an export.

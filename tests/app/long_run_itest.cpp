@@ -167,8 +167,10 @@ TEST_F(LongRunTest, OneResidentEngineServesTheRecordingAndItsMemoryStaysFlat) {
   EXPECT_TRUE(residentEngines().empty()) << "the engine outlived the model";
 
   ASSERT_GT(engineSettled, 0);
-  EXPECT_LT(ourHighest - ourSettled, 8 * 1024 + 512 * (minutes() - 1)) << "KiB after the first minute: " << ourSettled;
-  EXPECT_LT(engineHighest - engineSettled, 4 * 1024) << "engine KiB after the first minute: " << engineSettled;
+  EXPECT_LT(ourHighest - ourSettled, 8 * 1024 + 512 * (minutes() - 1))
+      << "KiB after the first minute: " << ourSettled;
+  EXPECT_LT(engineHighest - engineSettled, 4 * 1024)
+      << "engine KiB after the first minute: " << engineSettled;
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 TEST(EngineProtocolTest, FramesArriveWholeHoweverTheStreamIsCut) {
   const std::string pcm(3'000, '\x7f');
   const std::string stream =
-      frame(encodeHeader({.language = "en", .useGpu = false, .threads = 2, .interim = true})) + frame(pcm) + frame("");
+      frame(encodeHeader({.language = "en", .useGpu = false, .threads = 2, .interim = true})) + frame(pcm) +
+      frame("");
   for (const std::size_t piece :
        {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{1'000}, stream.size()}) {
     SCOPED_TRACE(piece);
@@ -27,7 +28,8 @@ TEST(EngineProtocolTest, FramesArriveWholeHoweverTheStreamIsCut) {
       }
     }
     ASSERT_EQ(frames.size(), 3U);
-    EXPECT_EQ(decodeHeader(frames[0]), (Request{.language = "en", .useGpu = false, .threads = 2, .interim = true}));
+    EXPECT_EQ(decodeHeader(frames[0]),
+              (Request{.language = "en", .useGpu = false, .threads = 2, .interim = true}));
     EXPECT_EQ(frames[1], pcm);
     EXPECT_EQ(frames[2], "");
   }

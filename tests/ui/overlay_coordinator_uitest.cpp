@@ -58,7 +58,8 @@ protected:
 
   // Shows the presets with a layout entry for each id in `frames`.
   void show(const std::vector<OverlayPreset>& presets) {
-    coordinator->update(presets, {QStringLiteral("안녕하세요"), QString(), QStringLiteral("en"), {}, {}}, layouts);
+    coordinator->update(presets, {QStringLiteral("안녕하세요"), QString(), QStringLiteral("en"), {}, {}},
+                        layouts);
   }
 
   // A frame in Qt's top-left coordinates given in the layout's convention.

@@ -57,7 +57,10 @@ TEST(OverlayScreenshotsTest, TwoStyledCaptionWindowsOverABusyDesktop) {
   ui::OverlayCoordinator coordinator;
   coordinator.update(presets,
                      {QStringLiteral("좋은 아이디어는 대화에서 시작됩니다."),
-                      QStringLiteral("Great ideas begin with a conversation."), QStringLiteral("en"), {}, {}},
+                      QStringLiteral("Great ideas begin with a conversation."),
+                      QStringLiteral("en"),
+                      {},
+                      {}},
                      layouts);
   for (std::size_t i = 0; i < 2; ++i) {
     ui::OverlayPanel* panel = coordinator.panel(QString::fromStdString(presets[i + 1].Id));
@@ -104,11 +107,18 @@ TEST(OverlayScreenshotsTest, AnInterimCaptionShowsItsTentativeWordsFainter) {
   preset.IsEnabled = true;
   const QRect frame(160, 300, 960, 200);
   LayoutMap layouts;
-  layouts[preset.Id] = MacLayout{static_cast<double>(frame.x()), static_cast<double>(1024 - frame.bottom() - 1),
-                                 static_cast<double>(frame.width()), static_cast<double>(frame.height()), 1, "1"};
+  layouts[preset.Id] = MacLayout{static_cast<double>(frame.x()),
+                                 static_cast<double>(1024 - frame.bottom() - 1),
+                                 static_cast<double>(frame.width()),
+                                 static_cast<double>(frame.height()),
+                                 1,
+                                 "1"};
   ui::OverlayCoordinator coordinator;
   coordinator.update({preset},
-                     {QStringLiteral("지난 문장"), {}, QStringLiteral("en"), QStringLiteral("좋은 아이디어는"),
+                     {QStringLiteral("지난 문장"),
+                      {},
+                      QStringLiteral("en"),
+                      QStringLiteral("좋은 아이디어는"),
                       QStringLiteral("대화에서 시작됩니다")},
                      layouts);
   ui::OverlayPanel* panel = coordinator.panel(QString::fromStdString(preset.Id));

@@ -34,7 +34,8 @@ public:
   void setEditing(bool editing);
 
   // One window per enabled preset, showing `caption`.
-  void show(const std::vector<OverlayPreset>& presets, const LayoutMap& layouts, const OverlayCaption& caption);
+  void show(const std::vector<OverlayPreset>& presets, const LayoutMap& layouts,
+            const OverlayCaption& caption);
 
   // The screens the windows stand on (bottom-left, y-up), and the main one among them.
   std::vector<ScreenInfo> screens() const;

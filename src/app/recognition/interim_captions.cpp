@@ -86,8 +86,9 @@ bool InterimCaptions::quiet(const std::string& pcm) {
   }
   double sum = 0;
   for (std::size_t i = pcm.size() / 2 - lastSecond; i < pcm.size() / 2; ++i) {
-    const auto sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned char>(pcm[2 * i])) |
-                                                  static_cast<std::uint16_t>(static_cast<unsigned char>(pcm[2 * i + 1]) << 8));
+    const auto sample = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(static_cast<unsigned char>(pcm[2 * i])) |
+        static_cast<std::uint16_t>(static_cast<unsigned char>(pcm[2 * i + 1]) << 8));
     sum += static_cast<double>(sample) * sample;
   }
   return std::sqrt(sum / static_cast<double>(lastSecond)) < quietLevel;
@@ -119,12 +120,14 @@ void InterimCaptions::tick() {
 
 QCoro::Task<void> InterimCaptions::look(chunks::OpenChunk chunk, std::stop_token stop) {
   const auto began = std::chrono::steady_clock::now();
-  std::optional<std::string> text = co_await m_recognizer.transcribeInterim(chunk.pcm, m_language, m_cpuOnly, stop);
+  std::optional<std::string> text =
+      co_await m_recognizer.transcribeInterim(chunk.pcm, m_language, m_cpuOnly, stop);
   m_inFlight.reset();
   if (stop.stop_requested() || !m_snapshot) {
     co_return;
   }
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
   // Slower than the step: look less often rather than fall behind; quick: come back towards 1 s.
   if (took > m_step) {
     m_step = std::min(longestStep, took + std::chrono::milliseconds(250));

@@ -158,8 +158,8 @@ std::string ResidentEngine::request(const engine_protocol::Request& request, std
     start();
   }
   const StopEvent stopped(std::move(stop));
-  const std::string sent = engine_protocol::frame(engine_protocol::encodeHeader(request)) +
-                           engine_protocol::frame(pcm);
+  const std::string sent =
+      engine_protocol::frame(engine_protocol::encodeHeader(request)) + engine_protocol::frame(pcm);
   std::size_t sentBytes = 0;
   engine_protocol::FrameReader reader;
   const Clock::time_point deadline = Clock::now() + timeLimit;

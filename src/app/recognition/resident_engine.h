@@ -65,9 +65,9 @@ private:
   std::filesystem::path m_program;
   std::filesystem::path m_model;
   std::atomic<pid_t> m_pid{0};  // written on the engine's thread only
-  int m_input = -1;   // the engine's standard input, our end
-  int m_output = -1;  // the engine's standard output, our end
-  int m_interrupted = -1;  // an eventfd, readable once `interrupt` has been called
+  int m_input = -1;             // the engine's standard input, our end
+  int m_output = -1;            // the engine's standard output, our end
+  int m_interrupted = -1;       // an eventfd, readable once `interrupt` has been called
   std::atomic<bool> m_interruptRequested{false};
 };
 

@@ -1,5 +1,6 @@
 #include "app/recognition/whisper_recognition_service.h"
 
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +12,10 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
-#include <nlohmann/json.hpp>
-#include <sched.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
 
@@ -170,9 +170,9 @@ void throwIfStopped(const std::stop_token& stop) {
 }  // namespace
 
 WhisperRecognitionService::Settings WhisperRecognitionService::Settings::fromEnvironment() {
-  return Settings{engine::whisperCliPath(), engine::modelFile(), engine::modelIdentity(),
-                  std::chrono::milliseconds{30'000}, std::chrono::milliseconds{20'000},
-                  engine::residentEnginePath()};
+  return Settings{engine::whisperCliPath(),          engine::modelFile(),
+                  engine::modelIdentity(),           std::chrono::milliseconds{30'000},
+                  std::chrono::milliseconds{20'000}, engine::residentEnginePath()};
 }
 
 std::chrono::milliseconds WhisperRecognitionService::Settings::timeLimit(std::size_t pcmBytes) const {
@@ -185,7 +185,8 @@ WhisperRecognitionService::WhisperRecognitionService()
 
 WhisperRecognitionService::WhisperRecognitionService(Settings settings) : m_settings(std::move(settings)) {
   if (!m_settings.residentEnginePath.isEmpty()) {
-    m_resident = std::make_shared<ResidentEngine>(m_settings.residentEnginePath.toStdString(), m_settings.modelFile);
+    m_resident =
+        std::make_shared<ResidentEngine>(m_settings.residentEnginePath.toStdString(), m_settings.modelFile);
   }
   // Ends the resident engine, and frees its model's memory, when no chunk has come for a while.
   m_residentIdle.setSingleShot(true);
@@ -252,16 +253,15 @@ QCoro::Task<std::vector<TranscriptEntry>> WhisperRecognitionService::transcribe(
       co_return std::move(*entries);
     }
   }
-  co_return co_await transcribeWithCli(std::move(chunk), index, std::move(language), cpuOnly, std::move(stop));
+  co_return co_await transcribeWithCli(std::move(chunk), index, std::move(language), cpuOnly,
+                                       std::move(stop));
 }
 
 QCoro::Task<std::string> WhisperRecognitionService::askResident(engine_protocol::Request request,
                                                                 std::string chunk, std::stop_token stop) {
   const std::chrono::milliseconds limit = m_settings.timeLimit(chunk.size());
   auto work = [engine = m_resident, request = std::move(request), chunk = std::move(chunk), limit,
-               stop = std::move(stop)] {
-    return engine->request(request, chunk, limit, stop);
-  };
+               stop = std::move(stop)] { return engine->request(request, chunk, limit, stop); };
   std::string answer = co_await m_residentThread.run(std::move(work));
   m_residentIdle.start(m_settings.residentIdleTime);
   co_return answer;
@@ -277,7 +277,8 @@ std::vector<std::int32_t> answerTokens(const std::string& answer) {
     throw ResidentEngine::Failure("engine answer is not a JSON object");
   }
   if (const auto error = json.find("error"); error != json.end()) {
-    throw ResidentEngine::Failure("the engine answered: " + (error->is_string() ? error->get<std::string>() : error->dump()));
+    throw ResidentEngine::Failure("the engine answered: " +
+                                  (error->is_string() ? error->get<std::string>() : error->dump()));
   }
   std::vector<std::int32_t> tokens;
   if (const auto list = json.find("tokens"); list != json.end() && list->is_array()) {
@@ -334,9 +335,9 @@ QCoro::Task<std::optional<std::vector<TranscriptEntry>>> WhisperRecognitionServi
 }
 
 QCoro::Task<std::optional<std::string>> WhisperRecognitionService::transcribeInterim(std::string pcm,
-                                                                                   std::string language,
-                                                                                   bool cpuOnly,
-                                                                                   std::stop_token stop) {
+                                                                                     std::string language,
+                                                                                     bool cpuOnly,
+                                                                                     std::stop_token stop) {
   if (!m_resident || stop.stop_requested()) {
     co_return std::nullopt;
   }
@@ -346,7 +347,8 @@ QCoro::Task<std::optional<std::string>> WhisperRecognitionService::transcribeInt
       co_return std::nullopt;
     }
     const engine_protocol::Request request{language, !cpuOnly && !m_residentGpuFailed, residentThreads(),
-                                           engine_protocol::audioContextFor(chunks::seconds(pcm.size())), true};
+                                           engine_protocol::audioContextFor(chunks::seconds(pcm.size())),
+                                           true};
     const std::string answer = co_await askResident(request, pcm, stop);
     answerTokens(answer);
     std::string text;

@@ -13,18 +13,17 @@
 // process dies with; the service's destruction interrupts a running one and ends the process.
 #include <QCoroTask>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
-
-#include <QTimer>
-#include <functional>
 
 #include "app/concurrency/serial_worker.h"
 #include "app/recognition/engine_config.h"
@@ -98,10 +97,10 @@ public:
   // full window when that answer repeats itself; a failure there on the graphics processor is
   // tried again on the processor (which every later chunk then uses), any other failure hands the
   // chunk to whisper-cli. whisper-cli runs on its default device first and once more with "-ng"
-  // when that exits non-zero or outlives its time limit (only once, with "-ng", when cpuOnly). It runs in a process group of
-  // its own, so that a terminal's Ctrl+C meant for this program never reaches it, and it is killed
-  // when the thread that started it ends. Throws Cancelled when `stop` is signalled, NativeError
-  // for an engine failure or a result of the wrong shape, the platform's error otherwise.
+  // when that exits non-zero or outlives its time limit (only once, with "-ng", when cpuOnly). It runs in a
+  // process group of its own, so that a terminal's Ctrl+C meant for this program never reaches it, and it is
+  // killed when the thread that started it ends. Throws Cancelled when `stop` is signalled, NativeError for
+  // an engine failure or a result of the wrong shape, the platform's error otherwise.
   QCoro::Task<std::vector<TranscriptEntry>> transcribe(std::filesystem::path pcm, std::int64_t index,
                                                        std::string language, bool cpuOnly,
                                                        std::stop_token stop = {});
@@ -111,8 +110,8 @@ public:
   // resident engine (or it was given up), when the model fails its check, when `stop` is
   // signalled, or when the engine failed (it is started afresh for the next request; an interim
   // failure never hands anything to whisper-cli nor counts towards giving the engine up).
-  QCoro::Task<std::optional<std::string>> transcribeInterim(std::string pcm, std::string language, bool cpuOnly,
-                                                            std::stop_token stop = {});
+  QCoro::Task<std::optional<std::string>> transcribeInterim(std::string pcm, std::string language,
+                                                            bool cpuOnly, std::stop_token stop = {});
   // Whether interim captions can be had: a resident engine runs or can be started.
   bool residentEngineAvailable() const { return m_resident != nullptr; }
 
@@ -126,9 +125,8 @@ public:
 
 private:
   // The resident engine's entries for the chunk; none when it failed and whisper-cli must serve it.
-  QCoro::Task<std::optional<std::vector<TranscriptEntry>>> transcribeResident(std::string chunk, std::int64_t index,
-                                                                              std::string language, bool cpuOnly,
-                                                                              std::stop_token stop);
+  QCoro::Task<std::optional<std::vector<TranscriptEntry>>> transcribeResident(
+      std::string chunk, std::int64_t index, std::string language, bool cpuOnly, std::stop_token stop);
   QCoro::Task<std::vector<TranscriptEntry>> transcribeWithCli(std::string chunk, std::int64_t index,
                                                               std::string language, bool cpuOnly,
                                                               std::stop_token stop);
@@ -143,7 +141,7 @@ private:
   bool m_residentGpuFailed = false;
   std::function<void()> m_residentGivenUpNotice;
   QTimer m_residentIdle;
-  SerialWorker m_residentThread;  // after the engine: destroyed first, ending its requests
+  SerialWorker m_residentThread;                 // after the engine: destroyed first, ending its requests
   std::shared_ptr<BackgroundJob<bool>> m_check;  // the check in progress, shared by concurrent callers
 };
 

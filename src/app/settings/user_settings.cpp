@@ -4,7 +4,10 @@
 namespace sayloom {
 
 UserSettings::UserSettings(platform::SettingsStore& store, QObject* parent)
-    : QObject(parent), m_store(store), m_cpuOnly(store.cpuOnly()), m_shortcut(store.overlayShortcut()),
+    : QObject(parent),
+      m_store(store),
+      m_cpuOnly(store.cpuOnly()),
+      m_shortcut(store.overlayShortcut()),
       m_interimCaptions(store.interimCaptions()) {}
 
 void UserSettings::setCpuOnly(bool cpuOnly) {

@@ -93,8 +93,8 @@ std::vector<MeasuredRow> measure(qreal width, const OverlayPreset& preset, const
     QColor colour = presetColor(preset.ForegroundColor);
     colour.setAlphaF(colour.alphaF() * CaptionRenderer::tentativeOpacity);
     faint.format.setForeground(colour);
-    addText(CaptionLayout::Row::original, settled + text.tentative, CaptionRenderer::originalFont(preset, device),
-            {faint});
+    addText(CaptionLayout::Row::original, settled + text.tentative,
+            CaptionRenderer::originalFont(preset, device), {faint});
   } else if (preset.ShowOriginal && !text.original.isEmpty()) {
     addText(CaptionLayout::Row::original, text.original, CaptionRenderer::originalFont(preset, device));
   }

@@ -185,9 +185,10 @@ void TranscriptPane::showLiveLine() {
     return;
   }
   // The settled words muted, the tentative ones fainter still.
-  m_live->setText(QStringLiteral("<span style=\"color:#5b6270\">%1</span> <span style=\"color:#a3a9b3\">%2</span>")
-                      .arg(QString::fromStdString(line->text.settled).toHtmlEscaped(),
-                           QString::fromStdString(line->text.tentative).toHtmlEscaped()));
+  m_live->setText(
+      QStringLiteral("<span style=\"color:#5b6270\">%1</span> <span style=\"color:#a3a9b3\">%2</span>")
+          .arg(QString::fromStdString(line->text.settled).toHtmlEscaped(),
+               QString::fromStdString(line->text.tentative).toHtmlEscaped()));
   m_live->show();
   m_stack->setCurrentIndex(1);
 }

@@ -41,12 +41,14 @@ protected:
   InterimCaptionsTest() {
     writeFile(m_dir / "ggml-base.bin", m_model);
     WhisperRecognitionService::Settings settings{
-        QString::fromStdString(std::string(SAYLOOM_TEST_FAKES_DIR) + "/fake-whisper-cli"), m_dir / "ggml-base.bin",
+        QString::fromStdString(std::string(SAYLOOM_TEST_FAKES_DIR) + "/fake-whisper-cli"),
+        m_dir / "ggml-base.bin",
         engine::ModelIdentity{m_model.size(), QCryptographicHash::hash(QByteArray::fromStdString(m_model),
                                                                        QCryptographicHash::Sha256)
                                                   .toHex()
                                                   .toStdString()}};
-    settings.residentEnginePath = QString::fromStdString(std::string(SAYLOOM_TEST_FAKES_DIR) + "/fake-sayloom-engine");
+    settings.residentEnginePath =
+        QString::fromStdString(std::string(SAYLOOM_TEST_FAKES_DIR) + "/fake-sayloom-engine");
     m_service.emplace(settings);
     runTask(m_service->verifyModel());
     m_interim.emplace(*m_service);
@@ -59,12 +61,14 @@ protected:
 
   // The open chunk as the capture would hand it over: `m_open` grows while the test runs.
   void startWith(std::int64_t index) {
-    m_interim->start([this, index]() -> std::optional<chunks::OpenChunk> {
-      if (m_open.empty()) {
-        return std::nullopt;
-      }
-      return chunks::OpenChunk{index, m_open};
-    }, "ko", false);
+    m_interim->start(
+        [this, index]() -> std::optional<chunks::OpenChunk> {
+          if (m_open.empty()) {
+            return std::nullopt;
+          }
+          return chunks::OpenChunk{index, m_open};
+        },
+        "ko", false);
   }
 
   std::vector<nlohmann::json> requests() const {

@@ -56,13 +56,15 @@ protected:
     }
   }
 
-  WhisperRecognitionService::Settings settings(std::string residentEngine = fake("fake-sayloom-engine")) const {
+  WhisperRecognitionService::Settings settings(
+      std::string residentEngine = fake("fake-sayloom-engine")) const {
     WhisperRecognitionService::Settings settings{
         QString::fromStdString(fake("fake-whisper-cli")), m_dir / "ggml-base.bin",
-        engine::ModelIdentity{m_modelBytes.size(), QCryptographicHash::hash(QByteArray::fromStdString(m_modelBytes),
-                                                                              QCryptographicHash::Sha256)
-                                                       .toHex()
-                                                       .toStdString()}};
+        engine::ModelIdentity{
+            m_modelBytes.size(),
+            QCryptographicHash::hash(QByteArray::fromStdString(m_modelBytes), QCryptographicHash::Sha256)
+                .toHex()
+                .toStdString()}};
     settings.residentEnginePath = QString::fromStdString(residentEngine);
     settings.timeLimitBase = std::chrono::milliseconds(3'000);  // a hung engine is given up soon
     settings.timeLimitPerAudioSecond = std::chrono::milliseconds(0);
@@ -121,8 +123,11 @@ TEST_F(ResidentEngineTest, AChunkTheEngineFailsGoesToWhisperCliAndTheEngineIsSta
     const char* fault;
     const char* script;
   } cases[] = {
-      {"exits", "exit"},     {"is killed mid-request", "kill"}, {"hangs", "hang"},
-      {"answers garbage", "garbage"}, {"sends an oversized frame", "oversize"},
+      {"exits", "exit"},
+      {"is killed mid-request", "kill"},
+      {"hangs", "hang"},
+      {"answers garbage", "garbage"},
+      {"sends an oversized frame", "oversize"},
       {"answers an error", "error"},
   };
   for (const auto& c : cases) {

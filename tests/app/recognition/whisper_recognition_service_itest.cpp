@@ -135,7 +135,8 @@ TEST_F(RealEngineTest, TheResidentEngineAndWhisperCliGiveTheSameEntries) {
 TEST_F(RealEngineTest, TheResidentEngineAnswersEachRequestAndStopsAtABrokenStream) {
   QProcess engine;
   engine.setProgram(SAYLOOM_RESIDENT_ENGINE_PATH);
-  engine.setArguments({QStringLiteral("--model"), QString::fromStdString((m_dir / "data" / "Models" / "ggml-base.bin").string())});
+  engine.setArguments({QStringLiteral("--model"),
+                       QString::fromStdString((m_dir / "data" / "Models" / "ggml-base.bin").string())});
   engine.setStandardErrorFile(QProcess::nullDevice());
   engine.start();
   ASSERT_TRUE(engine.waitForStarted());
@@ -160,7 +161,8 @@ TEST_F(RealEngineTest, TheResidentEngineAnswersEachRequestAndStopsAtABrokenStrea
   } cases[] = {
       {"a header of the wrong shape", R"({"language": 3})", "error"},
       {"an unknown language", engine_protocol::encodeHeader({"xx", false, 2, 528}), "error"},
-      {"a chunk with the window sized to it", engine_protocol::encodeHeader({"ko", false, 2, 528}), "transcription"},
+      {"a chunk with the window sized to it", engine_protocol::encodeHeader({"ko", false, 2, 528}),
+       "transcription"},
       {"a chunk with the full window", engine_protocol::encodeHeader({"ko", true, 2, 0}), "transcription"},
   };
   for (const auto& c : cases) {
