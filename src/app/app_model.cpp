@@ -158,13 +158,11 @@ void AppModel::refreshOverlays() {
     caption.translation = QString::fromStdString(note->segments.back().translation);
   }
   // The chunk still being recorded (or awaiting its final entries) speaks last.
-  if (note != nullptr && m_parts->session().activeNoteID() &&
-      note->id == m_parts->session().activeNoteID()->toStdString()) {
-    if (const std::optional<InterimCaptions::Line> line = m_parts->interim().latest()) {
-      caption.interim = QString::fromStdString(line->text.settled);
-      caption.tentative = QString::fromStdString(line->text.tentative);
-      caption.translation.clear();
-    }
+  const std::optional<InterimCaptions::Line> line = m_parts->interim().latest();
+  if (note != nullptr && line && note->id == m_parts->interim().noteID()) {
+    caption.interim = QString::fromStdString(line->text.settled);
+    caption.tentative = QString::fromStdString(line->text.tentative);
+    caption.translation.clear();
   }
   m_overlays->show(m_presetEditor->presets(), m_presetEditor->layouts(), caption);
 }

@@ -36,6 +36,7 @@ RecordingParts::RecordingParts(AppServices& services, const std::filesystem::pat
     if (m_session->recording() && m_settings->interimCaptions()) {
       if (!m_interim->running()) {
         m_interim->start([session = m_session.get()] { return session->openChunk(); },
+                         m_session->activeNoteID().value_or(QString()).toStdString(),
                          m_session->language().toStdString(), m_settings->cpuOnly());
       }
     } else {

@@ -20,10 +20,11 @@ InterimCaptions::~InterimCaptions() {
   }
 }
 
-void InterimCaptions::start(Snapshot snapshot, std::string language, bool cpuOnly) {
+void InterimCaptions::start(Snapshot snapshot, std::string noteID, std::string language, bool cpuOnly) {
   stop();
   clear();
   m_snapshot = std::move(snapshot);
+  m_noteID = std::move(noteID);
   m_language = std::move(language);
   m_cpuOnly = cpuOnly;
   m_step = shortestStep;

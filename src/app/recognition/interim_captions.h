@@ -43,8 +43,9 @@ public:
   explicit InterimCaptions(WhisperRecognitionService& recognizer, QObject* parent = nullptr);
   ~InterimCaptions() override;
 
-  // Begins captioning a recording in `language`; `snapshot` copies the open chunk.
-  void start(Snapshot snapshot, std::string language, bool cpuOnly);
+  // Begins captioning the recording of note `noteID` in `language`; `snapshot` copies the open
+  // chunk.
+  void start(Snapshot snapshot, std::string noteID, std::string language, bool cpuOnly);
   // Ends the looks: no further request. The lines stay until their final entries arrive or `clear`.
   void stop();
   // Every line goes.
@@ -62,6 +63,8 @@ public:
   // The newest line with text; none when there is none.
   std::optional<Line> latest() const;
   bool running() const { return m_snapshot != nullptr; }
+  // The note whose recording the lines belong to.
+  const std::string& noteID() const { return m_noteID; }
   // Interim captions can be had: the resident engine runs or can be started.
   bool available() const;
   std::chrono::milliseconds step() const { return m_step; }
@@ -79,6 +82,7 @@ private:
 
   WhisperRecognitionService& m_recognizer;
   Snapshot m_snapshot;
+  std::string m_noteID;
   std::string m_language;
   bool m_cpuOnly = false;
   QTimer m_timer;

@@ -177,9 +177,9 @@ TranscriptPane::TranscriptPane(AppModel& model, QWidget* parent) : QFrame(parent
 }
 
 void TranscriptPane::showLiveLine() {
-  const std::optional<QString> recording = m_model.session().activeNoteID();
   const std::optional<InterimCaptions::Line> line = m_model.interim().latest();
-  if (!line || !recording || *recording != m_model.library().selectedNoteID()) {
+  const std::optional<QString>& selected = m_model.library().selectedNoteID();
+  if (!line || !selected || selected->toStdString() != m_model.interim().noteID()) {
     m_live->hide();
     m_live->clear();
     return;

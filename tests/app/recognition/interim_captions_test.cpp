@@ -68,7 +68,7 @@ protected:
           }
           return chunks::OpenChunk{index, m_open};
         },
-        "ko", false);
+        "note", "ko", false);
   }
 
   std::vector<nlohmann::json> requests() const {
