@@ -19,7 +19,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QTest>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +59,20 @@ struct TimedCaptions final : sayloom::OverlayWindows {
   const QElapsedTimer& m_clock;
 };
 
+void waitMs(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < timeoutMs) {
+    waitMs(20);
+  }
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -78,7 +92,7 @@ void play(sayloom::test::SourceScript& source, const std::vector<float>& samples
                                    samples.begin() + static_cast<std::ptrdiff_t>(end)));
     onStep(at);
     const qint64 due = static_cast<qint64>(end * 1000 / 16'000);
-    QTest::qWait(static_cast<int>(std::max<qint64>(1, due - clock.elapsed())));
+    waitMs(static_cast<int>(std::max<qint64>(1, due - clock.elapsed())));
   }
 }
 
@@ -111,7 +125,7 @@ std::unique_ptr<Run> startRun(bool interim) {
 
 void finishRun(Run& run) {
   QCoro::waitFor(run.model->stopRecording());
-  QTest::qWaitFor([&] { return !run.model->recognition().recognizing(); }, 120'000);
+  waitUntil([&] { return !run.model->recognition().recognizing(); }, 120'000);
   QCoro::waitFor(run.model->shutdown());
 }
 
@@ -155,6 +169,10 @@ double engineCpuSeconds() {
   double total = 0;
   const std::string parent = std::to_string(::getpid());
   for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;  // not a process (and /proc/net/stat is a folder)
+    }
     const std::string stat = sayloom::test::readFile(entry.path() / "stat");
     const std::size_t close = stat.rfind(')');
     if (stat.find("(sayloom-engine)") == std::string::npos || close == std::string::npos) {
@@ -174,7 +192,7 @@ double engineCpuPerSecond(bool interim, const std::vector<float>& speech) {
   double cpu = 0;
   play(run->source, speech, [&](std::size_t) { cpu = std::max(cpu, engineCpuSeconds()); });
   QCoro::waitFor(run->model->stopRecording());
-  QTest::qWaitFor([&] { return !run->model->recognition().recognizing(); }, 120'000);
+  waitUntil([&] { return !run->model->recognition().recognizing(); }, 120'000);
   cpu = std::max(cpu, engineCpuSeconds());
   QCoro::waitFor(run->model->shutdown());
   return cpu / (static_cast<double>(speech.size()) / 16'000.0);

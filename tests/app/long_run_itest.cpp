@@ -50,6 +50,10 @@ std::vector<std::string> residentEngines() {
   std::vector<std::string> found;
   const std::string parent = std::to_string(::getpid());
   for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;  // not a process (and /proc/net/stat is a folder)
+    }
     const std::string stat = readFile(entry.path() / "stat");
     const std::size_t close = stat.rfind(')');
     if (stat.find("(sayloom-engine)") == std::string::npos || close == std::string::npos) {
