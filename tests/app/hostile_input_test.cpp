@@ -173,7 +173,7 @@ TEST_F(HostileInputTest, AnEngineThatNeverEndsIsEndedAtShutdown) {
   AppModel& model = makeModel();
   QCoro::waitFor(model.recoverSelected());
   ASSERT_TRUE(
-      eventually([&] { return fs::exists(m_dir / "engine.pid") && model.recognition().recognizing(); }));
+      eventually([&] { return !readFile(m_dir / "engine.pid").empty() && model.recognition().recognizing(); }));
   const pid_t engine = std::stoi(readFile(m_dir / "engine.pid"));
   ASSERT_EQ(::kill(engine, 0), 0);
   shutdown();
