@@ -1,6 +1,7 @@
 // The waveform overview of a note and its cache file.
 #include "core/waveform.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -178,7 +179,12 @@ std::optional<Overview> readCache(const std::filesystem::path& cacheFile, const 
 }
 
 void writeCache(const std::filesystem::path& cacheFile, const Stamp& stamp, const Overview& overview) {
-  AtomicFile::writeBytes(encode(stamp, overview), cacheFile);
+  const posix::Descriptor fd(
+      ::open(cacheFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() < 0) {
+    posix::throwErrno("cannot create file", cacheFile);
+  }
+  posix::writeAll(fd.get(), encode(stamp, overview), cacheFile);
 }
 
 Overview load(const std::filesystem::path& noteFolder, bool* rebuilt) {

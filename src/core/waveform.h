@@ -49,6 +49,10 @@ std::string encode(const Stamp& stamp, const Overview& overview);
 std::optional<Overview> decode(const std::string& bytes, const Stamp& current);
 
 std::optional<Overview> readCache(const std::filesystem::path& cacheFile, const Stamp& current);
+// Writes the cache in place, without a temporary file or a synchronisation: a write cut short (a
+// kill, a full disk, two programs at once) leaves a file whose checksum fails, which readCache
+// ignores and the next load rebuilds, and a kill leaves nothing else beside the note. A link in
+// its place is refused (ELOOP), never followed.
 void writeCache(const std::filesystem::path& cacheFile, const Stamp& stamp, const Overview& overview);
 
 // The note folder's overview: its cache when it still describes the audio of noteFolder / "Audio",

@@ -452,9 +452,6 @@ TEST_F(KillSoakTest, NoAudioIsLostWhenTheAppIsKilledAtAnyMoment) {
   AppModel& model = makeModel();
   EXPECT_FALSE(model.appStatus().warning()) << model.appStatus().warning()->toStdString();
   EXPECT_EQ(model.library().notes().size(), noteFolders().size());
-  // The selected note's waveform may be being written right now; a file left by a killed writer
-  // would stay.
-  eventually([&] { return temporariesBesideNotes("").empty(); }, 10'000);
   EXPECT_EQ(temporariesBesideNotes(""), std::vector<fs::path>{});
   std::size_t recovered = 0;
   for (const NativeNote& listed : std::vector<NativeNote>(model.library().notes())) {
