@@ -165,7 +165,9 @@ std::optional<Overview> decode(const std::string& bytes, const Stamp& current) {
   Overview overview;
   overview.totalSamples = static_cast<std::int64_t>(total);
   overview.peaks.resize(bins);
-  std::memcpy(overview.peaks.data(), bytes.data() + in.at, bins * sizeof(std::uint16_t));
+  if (bins > 0) {  // an empty vector's data() may be null, which memcpy never accepts
+    std::memcpy(overview.peaks.data(), bytes.data() + in.at, bins * sizeof(std::uint16_t));
+  }
   return overview;
 }
 
