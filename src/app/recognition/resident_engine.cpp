@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/native_error.h"
@@ -35,22 +36,28 @@ void closeQuietly(int& fd) {
 
 std::string errnoText(int error) { return std::strerror(error); }
 
-// An eventfd that becomes readable when the stop token is signalled, for poll(2).
+// An eventfd that becomes readable when the stop token is signalled, for poll(2). The callback is
+// deregistered (which waits for it when it is running on another thread) before the descriptor is
+// closed, so it never writes to a closed or reused descriptor.
 class StopEvent {
 public:
-  explicit StopEvent(std::stop_token stop)
-      : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_callback(std::move(stop), [fd = m_fd] {
-          const std::uint64_t one = 1;
-          [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
-        }) {}
-  ~StopEvent() { ::close(m_fd); }
+  explicit StopEvent(std::stop_token stop) : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    m_callback.emplace(std::move(stop), [fd = m_fd] {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+    });
+  }
+  ~StopEvent() {
+    m_callback.reset();
+    ::close(m_fd);
+  }
   StopEvent(const StopEvent&) = delete;
   StopEvent& operator=(const StopEvent&) = delete;
   int fd() const { return m_fd; }
 
 private:
   int m_fd;
-  std::stop_callback<std::function<void()>> m_callback;
+  std::optional<std::stop_callback<std::function<void()>>> m_callback;
 };
 
 }  // namespace
