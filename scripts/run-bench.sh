@@ -18,6 +18,6 @@ status=0
 for program in "$build"/bench/bench_*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
   echo "== $(basename "$program")" >&2
-  "$program" --benchmark_min_time=0.2 2>/dev/null | grep '^ratio ' || status=1
+  "$program" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(ratio|info) ' || status=1
 done
 exit $status
