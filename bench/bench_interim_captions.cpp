@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     off = burstLatencies(false);
   }
   if (on.size() == 4 && off.size() == 4) {
-    std::printf("caption latency: median %.2f s with interim captions, %.2f s without\n", median(on),
+    std::printf("info caption_latency median %.2f s with interim captions, %.2f s without\n", median(on),
                 median(off));
     sayloom::bench::printRatio("caption_latency", median(on) / median(off));
   } else {
@@ -255,8 +255,8 @@ int main(int argc, char** argv) {
   ScopedEnv engine("SAYLOOM_RESIDENT_ENGINE", SAYLOOM_RESIDENT_ENGINE_PATH);
   const double withInterim = engineCpuPerSecond(true, speech);
   const double without = engineCpuPerSecond(false, speech);
-  std::printf("engine CPU per recorded second: %.3f with interim captions, %.3f without\n", withInterim,
-              without);
+  std::printf("info interim_cpu engine CPU per recorded second %.3f with interim captions, %.3f without\n",
+              withInterim, without);
   sayloom::bench::printRatio("interim_cpu", withInterim);
   return 0;
 }

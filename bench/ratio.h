@@ -2,7 +2,8 @@
 // Shared main for the benchmark programs. Every program measures its subject and a baseline in the
 // same run and prints one line per figure:
 //   ratio NAME VALUE
-// and may add lines of information that start with "info NAME". What VALUE means (and which way is better) is documented at the top of each bench_*.cpp.
+// and may add lines of information that start with "info NAME". What VALUE means (and which way
+// is better) is documented at the top of each bench_*.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
