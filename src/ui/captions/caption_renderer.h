@@ -9,6 +9,7 @@
 #include <QString>
 #include <vector>
 
+#include "app/overlays/overlay_windows.h"
 #include "core/overlay_preset.h"
 #include "ui/captions/render_options.h"
 
@@ -17,22 +18,10 @@ class QPaintDevice;
 
 namespace sayloom::ui {
 
-// The text of one caption: the newest original sentence, its translation (may be empty) and the
-// language of that translation as chosen in the application ("en", "ko", ...). While a chunk is
-// still being recorded, its interim caption is drawn in the original's place: the settled words
-// (`interim`), then the words that may still change (`tentative`) in the text colour at
-// `tentativeOpacity`. Assistive technology reads `original`, the final text, only.
-struct CaptionText {
-  QString original;
-  QString translation;
-  QString language;
-  QString interim{};
-  QString tentative{};
-
-  bool showsInterim() const { return !interim.isEmpty() || !tentative.isEmpty(); }
-
-  bool operator==(const CaptionText&) const = default;
-};
+// The text of one caption: the model's caption as the overlay windows receive it (the newest
+// final sentence, its translation and language, and a chunk's interim words drawn in the
+// sentence's place, the tentative ones fainter).
+using CaptionText = OverlayCaption;
 
 // Where the rows of a caption go. A row is present only when the preset shows it and it has text.
 struct CaptionLayout {

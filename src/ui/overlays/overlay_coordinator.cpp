@@ -87,8 +87,7 @@ void OverlayCoordinator::update(const std::vector<OverlayPreset>& presets, const
       it = m_panels.emplace(id, std::move(panel)).first;
     }
     OverlayPanel& panel = *it->second;
-    panel.showCaption(preset, {caption.original, caption.translation, caption.language, caption.interim,
-                               caption.tentative});
+    panel.showCaption(preset, caption);
     if (m_hidden) {
       panel.conceal();
     } else {
