@@ -9,6 +9,7 @@
 //   session()        the next recording, recording, level, displays app/recording/recording_session.h
 //   recognition()    the recognition queue and recovery            app/recognition/recognition_queue.h
 //   interim()        captions of the chunk still being recorded    app/recognition/interim_captions.h
+//   graphicsDevices() the devices recognition may run on         app/recognition/graphics_devices.h
 //   exporter()       WAV, transcript and subtitle export           app/export/note_exporter.h
 //   modelInstaller() the speech model and its download             app/speech_model/model_installer.h
 //   presetEditor()   presets, undo and redo, window frames         app/presets/preset_editor.h
@@ -65,6 +66,7 @@ public:
   RecordingSession& session() { return m_parts->session(); }
   RecognitionQueue& recognition() { return m_parts->recognition(); }
   InterimCaptions& interim() { return m_parts->interim(); }
+  GraphicsDevices& graphicsDevices() { return m_parts->graphicsDevices(); }
   NoteExporter& exporter() { return m_parts->exporter(); }
   ModelInstaller& modelInstaller() { return m_parts->modelInstaller(); }
   PresetEditor& presetEditor() { return *m_presetEditor; }

@@ -6,6 +6,7 @@
 #include "app/cloud/cloud_access.h"
 #include "app/export/note_exporter.h"
 #include "app/notes/note_library.h"
+#include "app/recognition/graphics_devices.h"
 #include "app/recognition/interim_captions.h"
 #include "app/recognition/recognition_queue.h"
 #include "app/recognition/whisper_recognition_service.h"
@@ -25,6 +26,7 @@ RecordingParts::RecordingParts(AppServices& services, const std::filesystem::pat
   m_recognizer = std::make_unique<WhisperRecognitionService>(services.recognition);
   m_recognizer->onResidentEngineGivenUp(
       [status = m_status.get()] { status->setStatus(QString::fromUtf8(messages::residentEngineGivenUp)); });
+  m_graphicsDevices = std::make_unique<GraphicsDevices>(*m_recognizer, *m_settings);
   m_modelInstaller = std::make_unique<ModelInstaller>(services.download, *m_recognizer, *m_status);
   m_recognition = std::make_unique<RecognitionQueue>(*m_library, *m_modelInstaller, *m_settings,
                                                      *m_recognizer, *m_status);

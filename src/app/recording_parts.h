@@ -18,6 +18,7 @@ struct AppServices;
 class AppStatus;
 class InterimCaptions;
 class CloudAccess;
+class GraphicsDevices;
 class ModelInstaller;
 class NoteExporter;
 class NoteLibrary;
@@ -48,6 +49,7 @@ public:
   RecognitionQueue& recognition() { return *m_recognition; }
   RecordingSession& session() { return *m_session; }
   InterimCaptions& interim() { return *m_interim; }
+  GraphicsDevices& graphicsDevices() { return *m_graphicsDevices; }
   NoteExporter& exporter() { return *m_exporter; }
 
   // A recording runs, a command works (start, stop, export, a cloud save) or recognition runs.
@@ -65,6 +67,7 @@ private:
   std::unique_ptr<CloudAccess> m_cloud;
   std::unique_ptr<NoteLibrary> m_library;
   std::unique_ptr<WhisperRecognitionService> m_recognizer;
+  std::unique_ptr<GraphicsDevices> m_graphicsDevices;
   std::unique_ptr<ModelInstaller> m_modelInstaller;
   std::unique_ptr<RecognitionQueue> m_recognition;
   std::unique_ptr<RecordingSession> m_session;

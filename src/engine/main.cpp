@@ -1,6 +1,8 @@
 // sayloom-engine: keeps one speech model loaded and answers recognition requests framed on its
 // standard input with framed answers on its standard output, until its input ends.
 //   sayloom-engine --model FILE
+//   sayloom-engine --list-devices   prints the Vulkan devices (core/engine_devices.h's JSON)
+// Which device it recognises on is for its environment to say (engine_devices::environment).
 // Exit status: 0 at the end of the input, 1 when the input is out of step (a frame larger than the
 // protocol allows, or input that ends inside a frame), 2 for a wrong command line.
 #include <unistd.h>
@@ -15,9 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine_devices.h"
 #include "core/engine_protocol.h"
 #include "core/native_error.h"
 #include "engine/speech_engine.h"
+#include "engine/vulkan_devices.h"
 
 namespace {
 
@@ -86,13 +90,17 @@ void quietLog(ggml_log_level level, const char* text, void* /*user*/) {
 }
 
 int usage() {
-  std::fputs("usage: sayloom-engine --model FILE\n", stderr);
+  std::fputs("usage: sayloom-engine --model FILE\n       sayloom-engine --list-devices\n", stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--list-devices") == 0) {
+    const std::string list = sayloom::engine_devices::encodeList(sayloom::engine::vulkanDevices()) + "\n";
+    return writeAll(list) ? 0 : 1;
+  }
   if (argc != 3 || std::strcmp(argv[1], "--model") != 0) {
     return usage();
   }

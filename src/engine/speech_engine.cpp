@@ -1,6 +1,7 @@
 // Decoding one request's audio with the resident model, and the answer's JSON.
 #include "engine/speech_engine.h"
 
+#include <ggml-backend.h>
 #include <whisper.h>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,18 @@ namespace {
 
 // More words than a caption line holds.
 constexpr int interimTokens = 48;
+
+// Whether ggml offers a graphics device: none when the engine was built without one, when the
+// environment hides every device, or when the Vulkan loader finds no working driver.
+bool hasGraphicsDevice() {
+  for (std::size_t i = 0; i < ggml_backend_dev_count(); ++i) {
+    const enum ggml_backend_dev_type type = ggml_backend_dev_type(ggml_backend_dev_get(i));
+    if (type == GGML_BACKEND_DEVICE_TYPE_GPU || type == GGML_BACKEND_DEVICE_TYPE_IGPU) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string errorAnswer(const std::string& message) { return nlohmann::json{{"error", message}}.dump(); }
 
@@ -69,6 +82,11 @@ bool SpeechEngine::load(bool useGpu) {
 std::string SpeechEngine::answer(const engine_protocol::Request& request, std::span<const char> pcm) {
   if (request.language != "auto" && whisper_lang_id(request.language.c_str()) == -1) {
     return errorAnswer("unknown language '" + request.language + "'");
+  }
+  // whisper.cpp would quietly decode on the processor; the caller must know, to say which device
+  // is in use and to keep its later chunks off the missing one.
+  if (request.useGpu && !hasGraphicsDevice()) {
+    return errorAnswer("no graphics device to recognise on");
   }
   if (!load(request.useGpu)) {
     return errorAnswer("cannot load the model " + m_model.string());

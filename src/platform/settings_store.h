@@ -29,6 +29,11 @@ public:
   bool interimCaptions() const { return value(QStringLiteral("interimCaptions"), true).toBool(); }
   void setInterimCaptions(bool on) { setValue(QStringLiteral("interimCaptions"), on); }
 
+  // The graphics device recognition runs on, by the name its driver gives it; empty for the
+  // default choice.
+  QString graphicsDevice() const { return value(QStringLiteral("graphicsDevice"), QString()).toString(); }
+  void setGraphicsDevice(const QString& name) { setValue(QStringLiteral("graphicsDevice"), name); }
+
   // Captions drawn on their flat, opaque background (see AccessibilitySettings).
   bool reduceTransparency() const { return value(QStringLiteral("reduceTransparency"), false).toBool(); }
   void setReduceTransparency(bool on) { setValue(QStringLiteral("reduceTransparency"), on); }

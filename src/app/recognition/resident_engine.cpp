@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/native_error.h"
 
@@ -78,7 +79,7 @@ void ResidentEngine::interrupt() {
   [[maybe_unused]] const ssize_t written = ::write(m_interrupted, &one, sizeof one);
 }
 
-void ResidentEngine::start() {
+void ResidentEngine::start(engine_devices::Placement placement) {
   int input[2];
   int output[2];
   int execError[2];  // carries exec's errno to us; closed by a successful exec
@@ -97,6 +98,17 @@ void ResidentEngine::start() {
   const std::string modelFlag = "--model";
   char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(modelFlag.c_str()),
                         const_cast<char*>(model.c_str()), nullptr};
+  // The environment is made before the fork: the child may only make system calls.
+  std::vector<std::string> current;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    current.emplace_back(*entry);
+  }
+  const std::vector<std::string> environment = engine_devices::environment(current, placement);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) {
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  }
+  envp.push_back(nullptr);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -115,7 +127,7 @@ void ResidentEngine::start() {
     if (devNull >= 0) {
       ::dup2(devNull, STDERR_FILENO);
     }
-    ::execv(program.c_str(), argv);
+    ::execve(program.c_str(), argv, envp.data());
     const int error = errno;
     [[maybe_unused]] const ssize_t written = ::write(execError[1], &error, sizeof error);
     ::_exit(127);
@@ -140,6 +152,7 @@ void ResidentEngine::start() {
   } while (got < 0 && errno == EINTR);
   ::close(execError[0]);
   m_pid = pid;
+  m_placement = placement;
   m_input = input[1];
   m_output = output[0];
   ::fcntl(m_input, F_SETFL, O_NONBLOCK);
@@ -151,7 +164,8 @@ void ResidentEngine::start() {
 }
 
 std::string ResidentEngine::request(const engine_protocol::Request& request, std::string_view pcm,
-                                    std::chrono::milliseconds timeLimit, std::stop_token stop) {
+                                    engine_devices::Placement placement, std::chrono::milliseconds timeLimit,
+                                    std::stop_token stop) {
   if (m_interruptRequested.load() || stop.stop_requested()) {
     throw Cancelled();
   }
@@ -161,8 +175,11 @@ std::string ResidentEngine::request(const engine_protocol::Request& request, std
   ::sigemptyset(&pipeSignal);
   ::sigaddset(&pipeSignal, SIGPIPE);
   ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  if (m_pid != 0 && m_placement != placement) {
+    end();
+  }
   if (m_pid == 0) {
-    start();
+    start(placement);
   }
   const StopEvent stopped(std::move(stop));
   const std::string sent =

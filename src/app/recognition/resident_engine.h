@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine_devices.h"
 #include "core/engine_protocol.h"
 
 namespace sayloom {
@@ -38,11 +39,14 @@ public:
   ResidentEngine(const ResidentEngine&) = delete;
   ResidentEngine& operator=(const ResidentEngine&) = delete;
 
-  // The answer frame's payload for one chunk's `pcm`, within `timeLimit` of sending it. Starts the
-  // process when none runs. Throws Failure as above, and Cancelled (the process ended, since it
-  // is out of step) when `stop` is signalled or after `interrupt`.
+  // The answer frame's payload for one chunk's `pcm`, within `timeLimit` of sending it, from a
+  // process confined to `placement` (engine_devices::environment). Starts the process when none
+  // runs, and anew when the running one was started for another placement. Throws Failure as
+  // above, and Cancelled (the process ended, since it is out of step) when `stop` is signalled or
+  // after `interrupt`.
   std::string request(const engine_protocol::Request& request, std::string_view pcm,
-                      std::chrono::milliseconds timeLimit, std::stop_token stop);
+                      engine_devices::Placement placement, std::chrono::milliseconds timeLimit,
+                      std::stop_token stop);
 
   // Ends the process: closes its input, so that it exits by itself, and kills it when it has not
   // within a second. Nothing when none runs.
@@ -55,7 +59,7 @@ public:
   void interrupt();
 
 private:
-  void start();
+  void start(engine_devices::Placement placement);
   // Kills the process (its own group) and reaps it.
   void kill();
   // Reaps the process that closed its output; "exited with status N" or "was killed by signal N".
@@ -65,6 +69,7 @@ private:
   std::filesystem::path m_program;
   std::filesystem::path m_model;
   std::atomic<pid_t> m_pid{0};  // written on the engine's thread only
+  engine_devices::Placement m_placement;  // the running process's
   int m_input = -1;             // the engine's standard input, our end
   int m_output = -1;            // the engine's standard output, our end
   int m_interrupted = -1;       // an eventfd, readable once `interrupt` has been called

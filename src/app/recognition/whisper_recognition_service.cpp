@@ -35,6 +35,8 @@ namespace {
 
 // How long a terminated engine may take to exit before it is killed.
 constexpr std::chrono::milliseconds killDelay{5'000};
+// How long the engine may take to list the graphics devices (loading every Vulkan driver).
+constexpr std::chrono::milliseconds listingTimeLimit{15'000};
 
 QString pathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -111,13 +113,58 @@ void detachFromTerminalSignals() {
   }
 }
 
-// Runs the engine once and waits for its exit. A signalled `stop` or the end of `timeLimit`
-// terminates it (and kills it when it does not exit in time); the caller checks `stop` afterwards.
-QCoro::Task<EngineExit> runEngine(QString program, QStringList arguments, std::chrono::milliseconds timeLimit,
-                                  std::stop_token stop) {
+// This process's environment confined to `placement`, for QProcess.
+QStringList environmentFor(engine_devices::Placement placement) {
+  std::vector<std::string> current;
+  for (const QString& entry : QProcess::systemEnvironment()) {
+    current.push_back(entry.toStdString());
+  }
+  QStringList result;
+  for (const std::string& entry : engine_devices::environment(current, placement)) {
+    result.append(QString::fromStdString(entry));
+  }
+  return result;
+}
+
+// The devices `engine --list-devices` reports; an empty list when it cannot say (it does not start,
+// fails, outlives its time or prints something else). Blocks; any thread.
+engine_devices::DeviceList listDevices(const QString& engine) {
+  QProcess process;
+  process.setProgram(engine);
+  process.setArguments({QStringLiteral("--list-devices")});
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.setChildProcessModifier(detachFromTerminalSignals);
+  process.start(QIODevice::ReadOnly);
+  if (!process.waitForFinished(static_cast<int>(listingTimeLimit.count()))) {
+    process.kill();
+    process.waitForFinished(-1);
+    qWarning("%s --list-devices gave no list: %s", qPrintable(engine), qPrintable(process.errorString()));
+    return {};
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    qWarning("%s --list-devices failed", qPrintable(engine));
+    return {};
+  }
+  try {
+    return engine_devices::parseList(process.readAllStandardOutput().toStdString());
+  } catch (const std::exception& error) {
+    qWarning("%s --list-devices: %s", qPrintable(engine), error.what());
+    return {};
+  }
+}
+
+// Runs the engine once, in `environment` (inherited when empty), and waits for its exit. A
+// signalled `stop` or the end of `timeLimit` terminates it (and kills it when it does not exit in
+// time); the caller checks `stop` afterwards.
+QCoro::Task<EngineExit> runEngine(QString program, QStringList arguments, QStringList environment,
+                                  std::chrono::milliseconds timeLimit, std::stop_token stop) {
   QProcess process;
   process.setProgram(program);
   process.setArguments(arguments);
+  if (!environment.isEmpty()) {
+    process.setEnvironment(environment);
+  }
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
   process.setStandardErrorFile(QProcess::nullDevice());
@@ -236,10 +283,75 @@ QCoro::Task<void> WhisperRecognitionService::verifyModel() {
   m_verified = true;
 }
 
+QCoro::Task<void> WhisperRecognitionService::findDevices() {
+  if (m_devices || m_settings.residentEnginePath.isEmpty()) {
+    co_return;
+  }
+  if (!m_listing) {
+    m_listing = BackgroundJob<engine_devices::DeviceList>::start(
+        *QThreadPool::globalInstance(), [engine = m_settings.residentEnginePath] { return listDevices(engine); });
+  }
+  const std::shared_ptr<BackgroundJob<engine_devices::DeviceList>> listing = m_listing;
+  co_await listing->finished();
+  if (!m_devices) {
+    m_devices = listing->value();
+    if (m_devicesChanged) {
+      m_devicesChanged();
+    }
+  }
+}
+
+void WhisperRecognitionService::setPreferredDevice(std::string name) {
+  if (name == m_preferredDevice) {
+    return;
+  }
+  m_preferredDevice = std::move(name);
+  m_gpuFailed = false;  // a device picked anew gets its own chance
+  if (m_devicesChanged) {
+    m_devicesChanged();
+  }
+}
+
+std::optional<engine_devices::Device> WhisperRecognitionService::deviceInUse() const {
+  if (m_gpuFailed || !m_devices) {
+    return std::nullopt;
+  }
+  return engine_devices::choose(m_devices->devices, m_preferredDevice);
+}
+
+engine_devices::Placement WhisperRecognitionService::placement(bool cpuOnly) const {
+  using Mode = engine_devices::Placement::Mode;
+  if (cpuOnly || m_gpuFailed) {
+    return {Mode::processor};
+  }
+  if (!m_devices) {
+    return {Mode::inherited};
+  }
+  const std::optional<engine_devices::Device> device = deviceInUse();
+  return device ? engine_devices::Placement{Mode::device, device->index} : engine_devices::Placement{Mode::processor};
+}
+
+engine_protocol::Request WhisperRecognitionService::residentRequest(const std::string& language,
+                                                                    engine_devices::Placement placement,
+                                                                    double seconds, bool interim) const {
+  return {language, placement.mode != engine_devices::Placement::Mode::processor, residentThreads(),
+          engine_protocol::audioContextFor(seconds), interim};
+}
+
+void WhisperRecognitionService::gpuFailed() {
+  if (!m_gpuFailed) {
+    m_gpuFailed = true;
+    if (m_devicesChanged) {
+      m_devicesChanged();
+    }
+  }
+}
+
 QCoro::Task<std::vector<TranscriptEntry>> WhisperRecognitionService::transcribe(
     std::filesystem::path pcm, std::int64_t index, std::string language, bool cpuOnly, std::stop_token stop) {
   throwIfStopped(stop);
   co_await verifyModel();
+  co_await findDevices();
   throwIfStopped(stop);
 
   std::string chunk = AtomicFile::readBytes(pcm);
@@ -258,10 +370,11 @@ QCoro::Task<std::vector<TranscriptEntry>> WhisperRecognitionService::transcribe(
 }
 
 QCoro::Task<std::string> WhisperRecognitionService::askResident(engine_protocol::Request request,
+                                                                engine_devices::Placement placement,
                                                                 std::string chunk, std::stop_token stop) {
   const std::chrono::milliseconds limit = m_settings.timeLimit(chunk.size());
-  auto work = [engine = m_resident, request = std::move(request), chunk = std::move(chunk), limit,
-               stop = std::move(stop)] { return engine->request(request, chunk, limit, stop); };
+  auto work = [engine = m_resident, request = std::move(request), placement, chunk = std::move(chunk), limit,
+               stop = std::move(stop)] { return engine->request(request, chunk, placement, limit, stop); };
   std::string answer = co_await m_residentThread.run(std::move(work));
   m_residentIdle.start(m_settings.residentIdleTime);
   co_return answer;
@@ -300,13 +413,13 @@ QCoro::Task<std::optional<std::vector<TranscriptEntry>>> WhisperRecognitionServi
     if (!m_resident) {
       co_return std::nullopt;  // given up meanwhile by another chunk's failure
     }
-    engine_protocol::Request request{language, !cpuOnly && !m_residentGpuFailed, residentThreads(),
-                                     engine_protocol::audioContextFor(seconds)};
+    const engine_devices::Placement where = placement(cpuOnly);
+    engine_protocol::Request request = residentRequest(language, where, seconds);
     try {
-      std::string answer = co_await askResident(request, chunk, stop);
+      std::string answer = co_await askResident(request, where, chunk, stop);
       if (engine_protocol::repeatsItself(answerTokens(answer), seconds) && m_resident) {
         request.audioContext = 0;  // the full window, whose answer is kept whatever it holds
-        answer = co_await askResident(request, chunk, stop);
+        answer = co_await askResident(request, where, chunk, stop);
         answerTokens(answer);
       }
       co_return whisper_output::parse(answer, index, chunk.size());
@@ -319,7 +432,7 @@ QCoro::Task<std::optional<std::vector<TranscriptEntry>>> WhisperRecognitionServi
         m_residentThread.post([engine = m_resident] { engine->end(); });
       }
       if (request.useGpu) {
-        m_residentGpuFailed = true;  // this chunk again on the processor, and every later one
+        gpuFailed();  // this chunk again on the processor, and every later one
         continue;
       }
       if (++m_residentFailures >= 2 && m_resident) {
@@ -341,15 +454,17 @@ QCoro::Task<std::optional<std::string>> WhisperRecognitionService::transcribeInt
   if (!m_resident || stop.stop_requested()) {
     co_return std::nullopt;
   }
+  engine_devices::Placement where{engine_devices::Placement::Mode::processor};  // set once it is asked
   try {
     co_await verifyModel();  // the first look may come before the first chunk
+    co_await findDevices();
     if (!m_resident) {
       co_return std::nullopt;
     }
-    const engine_protocol::Request request{language, !cpuOnly && !m_residentGpuFailed, residentThreads(),
-                                           engine_protocol::audioContextFor(chunks::seconds(pcm.size())),
-                                           true};
-    const std::string answer = co_await askResident(request, pcm, stop);
+    where = placement(cpuOnly);
+    const engine_protocol::Request request =
+        residentRequest(language, where, chunks::seconds(pcm.size()), /*interim=*/true);
+    const std::string answer = co_await askResident(request, where, pcm, stop);
     answerTokens(answer);
     std::string text;
     for (const TranscriptEntry& entry : whisper_output::parse(answer, 0, pcm.size())) {
@@ -362,6 +477,9 @@ QCoro::Task<std::optional<std::string>> WhisperRecognitionService::transcribeInt
     qWarning("the resident engine failed on an interim caption: %s", failure.what());
     if (m_resident) {
       m_residentThread.post([engine = m_resident] { engine->end(); });
+    }
+    if (where.mode != engine_devices::Placement::Mode::processor) {
+      gpuFailed();  // a device that fails a look would fail the chunk too
     }
     co_return std::nullopt;
   }
@@ -376,7 +494,8 @@ QCoro::Task<std::vector<TranscriptEntry>> WhisperRecognitionService::transcribeW
 
   // The arguments are made outside the co_await expression: GCC 12 mishandles temporaries there.
   QStringList arguments = engineArguments(m_settings.modelFile, input, language, outputBase, cpuOnly);
-  const EngineExit exit = co_await runEngine(m_settings.enginePath, std::move(arguments),
+  QStringList environment = environmentFor(placement(cpuOnly));
+  const EngineExit exit = co_await runEngine(m_settings.enginePath, std::move(arguments), std::move(environment),
                                              m_settings.timeLimit(chunk.size()), stop);
   throwIfStopped(stop);
   if (!exit.succeeded) {

@@ -28,6 +28,7 @@
 #include "app/concurrency/serial_worker.h"
 #include "app/recognition/engine_config.h"
 #include "app/recognition/resident_engine.h"
+#include "core/engine_devices.h"
 #include "core/engine_protocol.h"
 #include "core/native_note.h"
 
@@ -80,6 +81,20 @@ public:
   // takes every chunk from then on.
   void onResidentEngineGivenUp(std::function<void()> notice) { m_residentGivenUpNotice = std::move(notice); }
 
+  // The graphics devices the resident engine found, asked once, at the first recognition or
+  // `findDevices`; none before that and when there is no resident engine (whisper-cli alone then
+  // keeps ggml's own choice of device). A list that cannot be had counts as an empty one.
+  QCoro::Task<void> findDevices();
+  const std::optional<engine_devices::DeviceList>& devices() const { return m_devices; }
+  // The device the user picked by name in the settings; empty for the default choice
+  // (engine_devices::choose). Takes effect from the next chunk.
+  void setPreferredDevice(std::string name);
+  // The device recognition uses now when not asked for the processor alone: the chosen one, unless
+  // none was found or it failed in this run. None means the processor.
+  std::optional<engine_devices::Device> deviceInUse() const;
+  // Called on the main thread whenever `devices` or `deviceInUse` may have changed.
+  void onDevicesChanged(std::function<void()> notice) { m_devicesChanged = std::move(notice); }
+
   // The resident engine's process id; 0 while none runs. Main thread, for tests.
   pid_t residentEnginePid() const;
 
@@ -131,14 +146,25 @@ private:
                                                               std::string language, bool cpuOnly,
                                                               std::stop_token stop);
   // One request to the resident engine on its thread: the answer's payload.
-  QCoro::Task<std::string> askResident(engine_protocol::Request request, std::string chunk,
-                                       std::stop_token stop);
+  QCoro::Task<std::string> askResident(engine_protocol::Request request, engine_devices::Placement placement,
+                                       std::string chunk, std::stop_token stop);
+  // Where an engine process runs a chunk: on the processor alone when `cpuOnly` or once the
+  // graphics device failed in this run, on the chosen device otherwise.
+  engine_devices::Placement placement(bool cpuOnly) const;
+  // The engine's request for `seconds` of audio in `placement`.
+  engine_protocol::Request residentRequest(const std::string& language, engine_devices::Placement placement,
+                                           double seconds, bool interim = false) const;
+  void gpuFailed();
 
   Settings m_settings;
   bool m_verified = false;
   std::shared_ptr<ResidentEngine> m_resident;  // none without a resident engine, or once given up
   int m_residentFailures = 0;
-  bool m_residentGpuFailed = false;
+  bool m_gpuFailed = false;  // the graphics device failed a chunk: the processor from then on
+  std::optional<engine_devices::DeviceList> m_devices;
+  std::shared_ptr<BackgroundJob<engine_devices::DeviceList>> m_listing;  // the listing in progress
+  std::string m_preferredDevice;
+  std::function<void()> m_devicesChanged;
   std::function<void()> m_residentGivenUpNotice;
   QTimer m_residentIdle;
   SerialWorker m_residentThread;                 // after the engine: destroyed first, ending its requests

@@ -7,6 +7,7 @@ UserSettings::UserSettings(platform::SettingsStore& store, QObject* parent)
     : QObject(parent),
       m_store(store),
       m_cpuOnly(store.cpuOnly()),
+      m_graphicsDevice(store.graphicsDevice()),
       m_shortcut(store.overlayShortcut()),
       m_interimCaptions(store.interimCaptions()) {}
 
@@ -15,6 +16,14 @@ void UserSettings::setCpuOnly(bool cpuOnly) {
   if (m_cpuOnly != cpuOnly) {
     m_cpuOnly = cpuOnly;
     emit cpuOnlyChanged();
+  }
+}
+
+void UserSettings::setGraphicsDevice(const QString& name) {
+  m_store.setGraphicsDevice(name);
+  if (m_graphicsDevice != name) {
+    m_graphicsDevice = name;
+    emit graphicsDeviceChanged();
   }
 }
 

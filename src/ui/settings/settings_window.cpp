@@ -20,6 +20,7 @@
 #include "platform/accessibility_settings.h"
 #include "ui/binding.h"
 #include "ui/icons/icons.h"
+#include "ui/settings/graphics_device_box.h"
 #include "ui/studio/studio_style.h"
 
 namespace sayloom::ui {
@@ -35,7 +36,7 @@ QWidget* makeRecognitionSection(AppModel& model, QWidget* parent) {
       cpu, &settings, &UserSettings::cpuOnlyChanged, [&settings] { return settings.cpuOnly(); },
       [&settings](bool on) { settings.setCpuOnly(on); });
   layout->addWidget(cpu);
-  layout->addWidget(makeCaption(SettingsWindow::cpuHelp, page));
+  layout->addWidget(new GraphicsDeviceBox(model, page));
   layout->addSpacing(8);
 
   // Interim captions need the resident engine; without it the box stays off and says why.

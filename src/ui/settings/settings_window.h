@@ -1,6 +1,6 @@
 #pragma once
-// The settings window, 520 × 430, in three sections: "로컬 인식" (processor-only recognition, the
-// model download, the data folder), "오버레이" (the global shortcut, showing and hiding all
+// The settings window, 520 × 430, in three sections: "로컬 인식" (processor-only recognition and
+// the graphics device, the model download, the data folder), "오버레이" (the global shortcut, showing and hiding all
 // captions, recovery of windows off screen, the reduce-transparency choice) and "계정" (linking,
 // reloading the workspaces, signing out). Main thread only.
 #include <QWidget>
@@ -20,8 +20,6 @@ public:
 
   QTabWidget* sections() const { return m_sections; }
 
-  static inline const QString cpuHelp =
-      QStringLiteral("인식은 CPU에서 실행됩니다. 이 빌드에는 GPU 가속이 없습니다.");
   static inline const QString interimLabel = QStringLiteral("실시간 자막 미리보기");
   static inline const QString interimHelp = QStringLiteral(
       "녹음 중인 말을 약 1초마다 미리 인식해 자막에 먼저 보여 줍니다. 인식이 끝나면 확정된 문장으로 바뀌며, "

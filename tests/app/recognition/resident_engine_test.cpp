@@ -172,6 +172,8 @@ TEST_F(ResidentEngineTest, AMissingEngineLeavesEveryChunkToWhisperCli) {
 TEST_F(ResidentEngineTest, AGpuFailureRetriesTheChunkOnTheProcessorWhichServesTheRestToo) {
   ScopedEnv script("FAKE_ENGINE_SCRIPT", "gpufail,gpufail,gpufail");
   WhisperRecognitionService service(settings());
+  int notices = 0;
+  service.onDevicesChanged([&notices] { ++notices; });
   EXPECT_EQ(runTask(service.transcribe(chunk(0), 0, "ko", false)), expected(0));
   EXPECT_EQ(runTask(service.transcribe(chunk(1), 1, "ko", false)), expected(1));
   std::vector<bool> gpu;
@@ -179,16 +181,73 @@ TEST_F(ResidentEngineTest, AGpuFailureRetriesTheChunkOnTheProcessorWhichServesTh
     gpu.push_back(request["header"]["gpu"].get<bool>());
   }
   EXPECT_EQ(gpu, (std::vector<bool>{true, false, false}));
+  // The retry runs in a process of its own that cannot load a Vulkan driver.
+  EXPECT_NE(requests()[1]["pid"], requests()[0]["pid"]);
+  EXPECT_EQ(requests()[1]["drivers"].is_string(), true);
   EXPECT_EQ(cliRuns(), 0U);
+  EXPECT_EQ(service.deviceInUse(), std::nullopt);
+  EXPECT_EQ(notices, 2);  // the list, then the failure
 }
 
-TEST_F(ResidentEngineTest, CpuOnlyNeverAsksForTheGpu) {
-  WhisperRecognitionService service(settings());
-  runTask(service.transcribe(chunk(0), 0, "ko", true));
-  runTask(service.transcribe(chunk(1), 1, "ko", true));
-  for (const auto& request : requests()) {
-    EXPECT_FALSE(request["header"]["gpu"].get<bool>());
+// Which device each choice puts the engine on: the device named in its environment and the GPU
+// flag of its request, or no driver at all for the processor.
+TEST_F(ResidentEngineTest, TheEngineRunsOnTheChosenDeviceOrWithNoDriverAtAll) {
+  constexpr const char* llvmpipe = R"({"index": 0, "name": "llvmpipe", "type": "cpu"})";
+  const struct {
+    const char* name;
+    std::string devices;
+    const char* preferred;
+    bool cpuOnly;
+    const char* visible;  // null: the processor, with the drivers hidden
+    const char* inUse;    // null: the processor
+  } cases[] = {
+      {"the first discrete device, not the software one",
+       std::string("[") + llvmpipe + R"(, {"index": 1, "name": "iGPU", "type": "integrated"},
+                                        {"index": 2, "name": "dGPU", "type": "discrete"}])",
+       "", false, "2", "dGPU"},
+      {"an integrated device when there is no discrete one",
+       std::string("[") + llvmpipe + R"(, {"index": 1, "name": "iGPU", "type": "integrated"}])", "", false, "1",
+       "iGPU"},
+      {"only a software device: the processor", std::string("[") + llvmpipe + "]", "", false, nullptr, nullptr},
+      {"the software device when the user picks it", std::string("[") + llvmpipe + "]", "llvmpipe", false, "0",
+       "llvmpipe"},
+      {"a picked device that is gone: the default",
+       R"([{"index": 0, "name": "dGPU", "type": "discrete"}])", "old card", false, "0", "dGPU"},
+      {"no device", "[]", "", false, nullptr, nullptr},
+      {"CPU only", R"([{"index": 0, "name": "dGPU", "type": "discrete"}])", "", true, nullptr, "dGPU"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(m_dir / "engine.log");
+    ScopedEnv devices("FAKE_ENGINE_DEVICES", (R"({"vulkan": true, "devices": )" + c.devices + "}").c_str());
+    WhisperRecognitionService service(settings());
+    service.setPreferredDevice(c.preferred);
+    EXPECT_EQ(runTask(service.transcribe(chunk(0), 0, "ko", c.cpuOnly)), expected(0));
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0]["header"]["gpu"].get<bool>(), c.visible != nullptr);
+    EXPECT_EQ(sent[0]["visible"], c.visible ? nlohmann::json(c.visible) : nlohmann::json());
+    EXPECT_EQ(sent[0]["drivers"].is_string(), c.visible == nullptr);
+    const std::optional<engine_devices::Device> inUse = service.deviceInUse();
+    EXPECT_EQ(inUse ? inUse->name.c_str() : "", std::string(c.inUse ? c.inUse : ""));
   }
+}
+
+TEST_F(ResidentEngineTest, PickingAnotherDeviceMovesTheEngineThereAtTheNextChunk) {
+  ScopedEnv devices("FAKE_ENGINE_DEVICES", R"({"vulkan": true, "devices": [
+      {"index": 0, "name": "dGPU", "type": "discrete"}, {"index": 1, "name": "iGPU", "type": "integrated"}]})");
+  WhisperRecognitionService service(settings());
+  runTask(service.transcribe(chunk(0), 0, "ko", false));
+  service.setPreferredDevice("iGPU");
+  runTask(service.transcribe(chunk(1), 1, "ko", false));
+  runTask(service.transcribe(chunk(2), 2, "ko", true));
+  const auto sent = requests();
+  ASSERT_EQ(sent.size(), 3U);
+  EXPECT_EQ(sent[0]["visible"], "0");
+  EXPECT_EQ(sent[1]["visible"], "1");
+  EXPECT_TRUE(sent[2]["drivers"].is_string());
+  EXPECT_NE(sent[1]["pid"], sent[0]["pid"]);
+  EXPECT_NE(sent[2]["pid"], sent[1]["pid"]);
 }
 
 TEST_F(ResidentEngineTest, AnAnswerThatRepeatsItselfIsDecodedAgainWithTheFullWindow) {
