@@ -1,12 +1,16 @@
 // The settings window: its size, its three sections, and what each control shows and runs.
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include "app/settings/user_settings.h"
 #include "app/speech_model/model_installer.h"
 #include "platform/accessibility_settings.h"
+#include "support/canvas.h"
 #include "support/studio_fixture.h"
+#include "ui/settings/graphics_device_box.h"
 #include "ui/settings/settings_window.h"
 
 namespace sayloom::test {
@@ -49,7 +53,7 @@ TEST_F(SettingsWindowTest, HasAFixedSizeAndThreeSections) {
   }
   EXPECT_EQ(titles,
             (QStringList{QStringLiteral("로컬 인식"), QStringLiteral("오버레이"), QStringLiteral("계정")}));
-  for (const QString& text : {ui::SettingsWindow::cpuHelp, ui::SettingsWindow::editTip}) {
+  for (const QString& text : {ui::GraphicsDeviceBox::cliChooses, ui::SettingsWindow::editTip}) {
     EXPECT_NE(findByText(&window, text), nullptr) << text.toStdString();
   }
 }
@@ -148,6 +152,35 @@ TEST_F(SettingsWindowTest, LabelsFollowTheModel) {
   control(QStringLiteral("워크스페이스 새로고침"))->click();
   control(QStringLiteral("로그아웃"))->click();
   EXPECT_EQ(m_cloud->calls, (std::vector<std::string>{"reloadWorkspaces", "signOut"}));
+}
+
+// The graphics device box with the resident engine's stand-in, which lists a software device and
+// two cards: the default and its sentence, the user's pick, and "CPU only".
+TEST_F(SettingsWindowTest, TheGraphicsDeviceBoxListsTheDevicesAndStoresThePick) {
+  ScopedEnv noCli("SAYLOOM_WHISPER_CLI", nullptr);
+  ScopedEnv engine("SAYLOOM_RESIDENT_ENGINE", SAYLOOM_TEST_FAKES_DIR "/fake-sayloom-engine");
+  ScopedEnv devices("FAKE_ENGINE_DEVICES", R"({"vulkan": true, "devices": [
+      {"index": 0, "name": "llvmpipe", "type": "cpu"}, {"index": 1, "name": "Radeon 780M", "type": "integrated"},
+      {"index": 2, "name": "GeForce RTX 4060", "type": "discrete"}]})");
+  ui::SettingsWindow& window = makeSettings();
+  const QString defaultLine = ui::GraphicsDeviceBox::defaultDevice.arg(QStringLiteral("GeForce RTX 4060"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return findByText<QLabel>(&window, defaultLine) != nullptr; }, 20'000));
+  auto* picker = control<QComboBox>(ui::GraphicsDeviceBox::pickerLabel);
+  EXPECT_EQ(optionsOf(picker), (QStringList{QStringLiteral("자동"), QStringLiteral("llvmpipe (소프트웨어, 느림)"),
+                                            QStringLiteral("Radeon 780M"), QStringLiteral("GeForce RTX 4060")}));
+  EXPECT_EQ(picker->currentText(), QStringLiteral("자동"));
+  EXPECT_NE(findByText<QLabel>(&window, QStringLiteral("사용 중: GeForce RTX 4060")), nullptr);
+
+  choose(picker, QStringLiteral("Radeon 780M"));
+  EXPECT_EQ(m_model->settings().graphicsDevice(), QStringLiteral("Radeon 780M"));
+  EXPECT_EQ(m_model->settings().store().graphicsDevice(), QStringLiteral("Radeon 780M"));
+  EXPECT_NE(findByText<QLabel>(&window, QStringLiteral("사용 중: Radeon 780M")), nullptr);
+
+  control(QStringLiteral("CPU로만 인식"))->click();
+  EXPECT_NE(findByText<QLabel>(&window, QStringLiteral("사용 중: CPU")), nullptr);
+  EXPECT_FALSE(picker->isEnabled());
+  QDir().mkpath(test::artifactsDir());
+  EXPECT_TRUE(m_settings->grab().save(test::artifactsDir() + QStringLiteral("/settings-graphics-device.png")));
 }
 
 TEST_F(SettingsWindowTest, DataFolderOpensInTheFileManager) {

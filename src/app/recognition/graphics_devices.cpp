@@ -19,6 +19,8 @@ GraphicsDevices::GraphicsDevices(WhisperRecognitionService& recognizer, UserSett
 
 void GraphicsDevices::find() { QCoro::connect(m_recognizer.findDevices(), this, [] {}); }
 
+bool GraphicsDevices::listable() const { return !m_recognizer.settings().residentEnginePath.isEmpty(); }
+
 bool GraphicsDevices::listed() const { return m_recognizer.devices().has_value(); }
 
 bool GraphicsDevices::supported() const { return listed() && m_recognizer.devices()->vulkan; }

@@ -28,6 +28,9 @@ public:
 
   // Asks the engine for the list unless it has been asked; `changed` follows the answer.
   void find();
+  // Whether there is an engine to ask: not when whisper-cli alone recognises (it then keeps ggml's
+  // own choice of device).
+  bool listable() const;
   // Whether the engine has answered the question yet.
   bool listed() const;
   // Whether the engine can use a graphics device at all (it was built with Vulkan).

@@ -18,6 +18,9 @@ namespace {
 
 // The sentence under "CPU로만 인식": what recognition runs on when it is off.
 QString defaultText(const GraphicsDevices& devices) {
+  if (!devices.listable()) {
+    return GraphicsDeviceBox::cliChooses;
+  }
   if (!devices.listed()) {
     return GraphicsDeviceBox::searching;
   }

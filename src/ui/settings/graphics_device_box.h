@@ -25,6 +25,8 @@ public:
       QStringLiteral("인식은 CPU에서 실행됩니다. 사용할 수 있는 그래픽 처리 장치(Vulkan)가 없습니다.");
   static inline const QString noBackend =
       QStringLiteral("인식은 CPU에서 실행됩니다. 이 빌드에는 GPU 가속이 없습니다.");
+  static inline const QString cliChooses =
+      QStringLiteral("whisper-cli가 그래픽 처리 장치를 고릅니다. GPU 인식 실패 시 CPU로 한 번 재시도합니다.");
   static inline const QString searching = QStringLiteral("그래픽 처리 장치를 찾는 중입니다…");
   // %1: a device whose driver renders on the processor.
   static inline const QString softwareDevice = QStringLiteral("%1 (소프트웨어, 느림)");

@@ -11,6 +11,7 @@
 
 #include "app/recognition/whisper_recognition_service.h"
 #include "core/chunk_files.h"
+#include "core/engine_devices.h"
 #include "core/engine_protocol.h"
 #include "core/wave.h"
 #include "support/engine_fixture.h"
@@ -163,7 +164,9 @@ TEST_F(RealEngineTest, TheResidentEngineAnswersEachRequestAndStopsAtABrokenStrea
       {"an unknown language", engine_protocol::encodeHeader({"xx", false, 2, 528}), "error"},
       {"a chunk with the window sized to it", engine_protocol::encodeHeader({"ko", false, 2, 528}),
        "transcription"},
-      {"a chunk with the full window", engine_protocol::encodeHeader({"ko", true, 2, 0}), "transcription"},
+      {"a chunk with the full window", engine_protocol::encodeHeader({"ko", false, 2, 0}), "transcription"},
+      // ggml hides Mesa's software device unless it is named, so there is no device to ask for.
+      {"the GPU where there is none", engine_protocol::encodeHeader({"ko", true, 2, 528}), "error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,6 +177,62 @@ TEST_F(RealEngineTest, TheResidentEngineAnswersEachRequestAndStopsAtABrokenStrea
   engine.write(tooLarge.data(), 4);
   ASSERT_TRUE(engine.waitForFinished(60'000));
   EXPECT_EQ(engine.exitCode(), 1);
+}
+
+// Whether the engine process has loaded a Vulkan driver (Mesa's are libvulkan_<name>.so).
+bool loadedAVulkanDriver(pid_t pid) {
+  const std::string maps = readFile(fs::path("/proc") / std::to_string(pid) / "maps");
+  return maps.find("libvulkan_") != std::string::npos;
+}
+
+// The graphics rule on the one device this machine has, Mesa's software renderer (llvmpipe): it is
+// used only when picked, a device that cannot start hands the chunk to the processor, and "CPU
+// only" and the default never load a driver.
+TEST_F(RealEngineTest, TheDeviceRuleOnMesasSoftwareDevice) {
+  writeFile(m_dir / "00000005.pcm", readFile(speechChunk()).substr(0, chunks::bytesPerSecond));
+  WhisperRecognitionService::Settings settings = WhisperRecognitionService::Settings::fromEnvironment();
+  settings.residentEnginePath = SAYLOOM_RESIDENT_ENGINE_PATH;
+  settings.enginePath = QString::fromStdString((m_dir / "no-whisper-cli").string());  // a fallback would fail
+  // The software device compiles every shader on the processor first: slow, and not a failure.
+  settings.timeLimitBase = std::chrono::minutes(10);
+  std::string software;
+  {
+    WhisperRecognitionService lister(settings);
+    runTask(lister.findDevices());
+    ASSERT_TRUE(lister.devices().has_value());
+    EXPECT_TRUE(lister.devices()->vulkan);
+    for (const engine_devices::Device& device : lister.devices()->devices) {
+      if (device.kind == engine_devices::Kind::cpu) {
+        software = device.name;
+      }
+    }
+  }
+  ASSERT_FALSE(software.empty()) << "Mesa's llvmpipe is not installed (mesa-vulkan-drivers)";
+  const struct {
+    const char* name;
+    std::string preferred;
+    bool cpuOnly;
+    const char* driverFiles;  // the user's VK_DRIVER_FILES, if any
+    bool driverLoaded;
+    bool deviceInUse;
+  } cases[] = {
+      {"the software device, picked", software, false, nullptr, true, true},
+      {"the picked device's driver cannot load: the processor", software, false, "/nonexistent/icd.json", false,
+       false},
+      {"CPU only", software, true, nullptr, false, true},
+      {"the default: never the software device", "", false, nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WhisperRecognitionService service(settings);
+    runTask(service.findDevices());  // listed under the usual environment
+    service.setPreferredDevice(c.preferred);
+    ScopedEnv drivers("VK_DRIVER_FILES", c.driverFiles);
+    EXPECT_TRUE(runTask(service.transcribe(m_dir / "00000005.pcm", 5, "en", c.cpuOnly)).empty());
+    ASSERT_NE(service.residentEnginePid(), 0);
+    EXPECT_EQ(loadedAVulkanDriver(service.residentEnginePid()), c.driverLoaded);
+    EXPECT_EQ(service.deviceInUse().has_value(), c.deviceInUse);
+  }
 }
 
 }  // namespace
