@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t chunkBytes = sayloom::chunks::bytesPerChunk;
+constexpr sayloom::engine_devices::Placement processorOnly{sayloom::engine_devices::Placement::Mode::processor};
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -49,8 +50,9 @@ void runTrio(benchmark::State& state, Setup& setup, sayloom::WhisperRecognitionS
   double cli = 0;
   double resident = 0;
   double full = 0;
+  // On the processor, as the service runs here (no graphics device on the bench machines).
   const sayloom::engine_protocol::Request fullRequest{
-      "en", true, sayloom::WhisperRecognitionService::residentThreads(), 0};
+      "en", false, sayloom::WhisperRecognitionService::residentThreads(), 0};
   for (auto _ : state) {
     QProcess engine;
     engine.setProgram(SAYLOOM_ENGINE_PATH);
@@ -69,7 +71,7 @@ void runTrio(benchmark::State& state, Setup& setup, sayloom::WhisperRecognitionS
     resident += seconds(Clock::now() - start);
 
     start = Clock::now();
-    fullWindow.request(fullRequest, setup.pcm, std::chrono::minutes(10), {});
+    fullWindow.request(fullRequest, setup.pcm, processorOnly, std::chrono::minutes(10), {});
     full += seconds(Clock::now() - start);
   }
   state.counters["cli_s"] = cli;
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
   sayloom::ResidentEngine fullWindow(SAYLOOM_RESIDENT_ENGINE_PATH, setup.model);
   // Both engines start and load the model before the timing.
   sayloom::test::runTask(service.transcribe(setup.chunk, 0, "en", false));
-  fullWindow.request({"en", true, 1, 0}, setup.pcm, std::chrono::minutes(10), {});
+  fullWindow.request({"en", false, 1, 0}, setup.pcm, processorOnly, std::chrono::minutes(10), {});
 
   benchmark::RegisterBenchmark("engine_trio",
                                [&](benchmark::State& state) { runTrio(state, setup, service, fullWindow); })

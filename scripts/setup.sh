@@ -31,7 +31,9 @@ fi
 whisper_prefix=$(scripts/build-engine.sh "$build/Helpers/whisper-cli")
 scripts/install-emulators.sh >/dev/null
 
-if [ ! -f "$build/build.ninja" ]; then
+# Configured anew when the engine's libraries moved (another backend, new patches).
+if [ ! -f "$build/build.ninja" ] ||
+  ! grep -qxF "SAYLOOM_WHISPER_PREFIX:PATH=$whisper_prefix" "$build/CMakeCache.txt" 2>/dev/null; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAYLOOM_WHISPER_PREFIX="$whisper_prefix" >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)"
