@@ -109,9 +109,9 @@ public:
 
   // The entries of chunk `index` read from `pcm`, in segment order; empty for a silent chunk. The
   // resident engine decodes it with the encoder window sized to its length, and once more with the
-  // full window when that answer repeats itself; a failure there on the graphics processor is
-  // tried again on the processor (which every later chunk then uses), any other failure hands the
-  // chunk to whisper-cli. whisper-cli runs on its default device first and once more with "-ng"
+  // full window when that answer repeats itself, on the chosen graphics device (deviceInUse) unless
+  // `cpuOnly`; a failure there on the graphics device is tried again on the processor (which every
+  // later chunk then uses), any other failure hands the chunk to whisper-cli. whisper-cli runs on its default device first and once more with "-ng"
   // when that exits non-zero or outlives its time limit (only once, with "-ng", when cpuOnly). It runs in a
   // process group of its own, so that a terminal's Ctrl+C meant for this program never reaches it, and it is
   // killed when the thread that started it ends. Throws Cancelled when `stop` is signalled, NativeError for
