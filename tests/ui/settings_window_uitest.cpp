@@ -49,7 +49,7 @@ TEST_F(SettingsWindowTest, HasAFixedSizeAndThreeSections) {
   }
   EXPECT_EQ(titles,
             (QStringList{QStringLiteral("로컬 인식"), QStringLiteral("오버레이"), QStringLiteral("계정")}));
-  for (const QString& text : {ui::SettingsWindow::cpuHelp, ui::SettingsWindow::editTip}) {
+  for (const QString& text : {ui::SettingsWindow::cpuHelp(), ui::SettingsWindow::editTip()}) {
     EXPECT_NE(findByText(&window, text), nullptr) << text.toStdString();
   }
 }
