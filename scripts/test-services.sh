@@ -225,10 +225,15 @@ case "$action" in
     : > "$state/pids"
     # Keep the tests away from the user's own data and settings.
     mkdir -p "$state/home" "$state/config" "$state/data-home" "$state/data"
+    # The programs the tests start speak Korean, the language the tests read, whatever the
+    # desktop's language is: the C locale (with UTF-8), in which the app and sayloom-cli stay
+    # Korean, and LANGUAGE is ignored. Tests of another language set it themselves.
     {
       echo "export XDG_CONFIG_HOME=$state/config"
       echo "export XDG_DATA_HOME=$state/data-home"
       echo "export SAYLOOM_DATA_DIR=$state/data"
+      echo "export LC_ALL=C.UTF-8"
+      echo "unset LANGUAGE LC_MESSAGES"
     } >> "$state/env"
     start_cloud_emulators
     start_pulseaudio

@@ -4,6 +4,7 @@
 #include "app/app_status.h"
 #include "app/cloud/cloud_access.h"
 #include "app/concurrency/serial_worker.h"
+#include "app/error_text.h"
 #include "app/export/note_exporter.h"
 #include "app/notes/note_library.h"
 #include "app/overlays/overlays.h"
@@ -17,14 +18,18 @@
 #include "core/data_paths.h"
 #include "core/legacy_migration.h"
 #include "core/native_error.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
 namespace {
-const char* const emptyCaption = "녹음을 시작하면 자막이 여기에 표시됩니다.";
-const char* const noteHeldElsewhere =
-    "이 노트는 지금 다른 프로그램(sayloom-cli)이 녹음하거나 복구하고 있습니다. 끝난 뒤 다시 시도해 주세요.";
-const QString shortcutRefused = QStringLiteral(
+const char* const emptyCaption =
+    SAYLOOM_TR_NOOP("sayloom::messages", "녹음을 시작하면 자막이 여기에 표시됩니다.");
+const char* const noteHeldElsewhere = SAYLOOM_TR_NOOP(
+    "sayloom::messages",
+    "이 노트는 지금 다른 프로그램(sayloom-cli)이 녹음하거나 복구하고 있습니다. 끝난 뒤 다시 시도해 주세요.");
+const char* const shortcutRefused = SAYLOOM_TR_NOOP(
+    "sayloom::messages",
     "오버레이 단축키를 등록하지 못했습니다. 설정에서 다른 키를 선택하거나 메뉴 막대를 사용해 주세요.");
 }  // namespace
 
@@ -68,7 +73,7 @@ AppModel::AppModel(AppServices services, QObject* parent, StartupProbe probe)
       const bool wasPlaying = m_player->playing();
       m_player->close();
       if (wasPlaying) {
-        m_parts->status().warn(QString::fromUtf8(messages::playbackNoteGone));
+        m_parts->status().warn(messageText(messages::playbackNoteGone));
       }
     }
     followSelectionInPlayer();
@@ -121,7 +126,7 @@ QCoro::Task<void> AppModel::afterChunk(QString noteID) {
 
 void AppModel::onRecognitionDrained(const QString& noteID) {
   if (!m_parts->session().recording()) {
-    m_parts->status().setStatus(QString::fromUtf8(messages::transcriptSaved));
+    m_parts->status().setStatus(messageText(messages::transcriptSaved));
     syncLinkedNote(noteID);
   }
 }
@@ -151,8 +156,7 @@ void AppModel::refreshOverlays() {
   if (note == nullptr) {
     note = m_parts->library().selectedNote();
   }
-  OverlayCaption caption{
-      QString::fromUtf8(emptyCaption), {}, m_parts->session().translationLanguage(), {}, {}};
+  OverlayCaption caption{messageText(emptyCaption), {}, m_parts->session().translationLanguage(), {}, {}};
   if (note != nullptr && !note->segments.empty()) {
     caption.original = QString::fromStdString(note->segments.back().text);
     caption.translation = QString::fromStdString(note->segments.back().translation);
@@ -175,7 +179,7 @@ void AppModel::toggleHidden() { m_overlays->setHidden(!m_overlays->hidden()); }
 
 void AppModel::configureShortcut() {
   if (!m_overlays->registerShortcut(m_parts->settings().shortcut())) {
-    m_parts->status().warn(shortcutRefused);
+    m_parts->status().warn(messageText(shortcutRefused));
   }
 }
 
@@ -241,7 +245,7 @@ QCoro::Task<void> AppModel::migrateLegacySnapshot() {
   const std::optional<std::optional<std::string>> failure =
       co_await m_parts->status().attempt(runInBackground(std::move(migrate)));
   if (failure && *failure) {
-    m_parts->status().warn(QString::fromStdString(**failure));
+    m_parts->status().warn(messageText((**failure).c_str()));  // a `messages` text
   }
 }
 
@@ -297,7 +301,7 @@ std::optional<RecordingLock> AppModel::lockNote(const QString& id) {
   } catch (const NativeError& error) {
     // The lock's own text speaks for sayloom-cli, to which the app is the holder.
     if (error.description() == messages::noteBeingRecorded) {
-      m_parts->status().warn(QString::fromUtf8(noteHeldElsewhere));
+      m_parts->status().warn(messageText(noteHeldElsewhere));
     } else {
       m_parts->status().warnCurrentException();
     }
@@ -316,7 +320,7 @@ QCoro::Task<bool> AppModel::readySelectedForReading() {
     co_return true;  // the app writes this note itself: the listed copy is the newest
   }
   if (heldElsewhere(*id)) {
-    m_parts->status().warn(QString::fromUtf8(noteHeldElsewhere));
+    m_parts->status().warn(messageText(noteHeldElsewhere));
     co_return false;
   }
   co_await m_parts->library().refresh(*id);

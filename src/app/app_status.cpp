@@ -3,10 +3,13 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "app/error_text.h"
+#include "core/translatable.h"
+
 namespace sayloom {
 
 namespace {
-const QString readyStatus = QStringLiteral("녹음을 시작할 준비가 되었습니다");
+const char* const readyStatus = SAYLOOM_TR_NOOP("sayloom::messages", "녹음을 시작할 준비가 되었습니다");
 }  // namespace
 
 AppStatus::WorkScope::WorkScope(AppStatus& status) : m_status(&status) {
@@ -21,7 +24,7 @@ AppStatus::WorkScope::~WorkScope() {
   }
 }
 
-AppStatus::AppStatus(QObject* parent) : QObject(parent), m_status(readyStatus) {}
+AppStatus::AppStatus(QObject* parent) : QObject(parent), m_status(messageText(readyStatus)) {}
 
 void AppStatus::setStatus(const QString& status) {
   if (m_status != status) {

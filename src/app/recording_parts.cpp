@@ -4,6 +4,7 @@
 #include "app/app_services.h"
 #include "app/app_status.h"
 #include "app/cloud/cloud_access.h"
+#include "app/error_text.h"
 #include "app/export/note_exporter.h"
 #include "app/notes/note_library.h"
 #include "app/recognition/graphics_devices.h"
@@ -25,7 +26,7 @@ RecordingParts::RecordingParts(AppServices& services, const std::filesystem::pat
   m_library = std::make_unique<NoteLibrary>(root, *m_status);
   m_recognizer = std::make_unique<WhisperRecognitionService>(services.recognition);
   m_recognizer->onResidentEngineGivenUp(
-      [status = m_status.get()] { status->setStatus(QString::fromUtf8(messages::residentEngineGivenUp)); });
+      [status = m_status.get()] { status->setStatus(messageText(messages::residentEngineGivenUp)); });
   m_graphicsDevices = std::make_unique<GraphicsDevices>(*m_recognizer, *m_settings);
   m_modelInstaller = std::make_unique<ModelInstaller>(services.download, *m_recognizer, *m_status);
   m_recognition = std::make_unique<RecognitionQueue>(*m_library, *m_modelInstaller, *m_settings,

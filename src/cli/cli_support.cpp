@@ -23,7 +23,7 @@ NativeNote requireNote(const std::string& id) {
   LocalNoteStore store(dataRoot());
   std::optional<NativeNote> note = store.load(id);
   if (!note) {
-    throw NativeError::message(messages::noteNotFoundPrefix + id);
+    throw NativeError::message(messages::noteNotFound, {id});
   }
   return std::move(*note);
 }

@@ -8,9 +8,12 @@
 
 #include "cli/command_line.h"
 #include "core/native_note.h"
+#include "core/translatable.h"
 
 namespace sayloom::messages {
-inline constexpr const char* noteNotFoundPrefix = "노트를 찾지 못했습니다: ";
+// %1: the id asked for.
+inline constexpr const char* noteNotFound =
+    SAYLOOM_TR_NOOP("sayloom::messages", "노트를 찾지 못했습니다: %1");
 }  // namespace sayloom::messages
 
 namespace sayloom::cli {
@@ -19,7 +22,7 @@ namespace sayloom::cli {
 std::filesystem::path dataRoot();
 
 // The note `id` of the data folder. Throws NativeError invalidNoteId for an id that is not a UUID,
-// noteNotFoundPrefix + id when there is no such note, and the store's text for a note folder that
+// noteNotFound when there is no such note, and the store's text for a note folder that
 // cannot be read.
 NativeNote requireNote(const std::string& id);
 

@@ -53,11 +53,14 @@ struct Invocation {
 
 using Handler = QCoro::Task<void> (*)(const Invocation&);
 
+// The help texts of options and commands are Korean, marked for translation (cli/cli_text.h) and
+// shown in the user's language.
 struct Option {
   const char* name;       // "--json"
   const char* valueName;  // "L" for an option with a value, null for a flag
   const char* help;
-  int exclusiveGroup = 0;  // options sharing a group other than 0 exclude each other
+  int exclusiveGroup = 0;              // options sharing a group other than 0 exclude each other
+  const char* helpArgument = nullptr;  // a `messages` text put in place of %1 in `help`
 };
 
 struct Command {

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/error_text.h"
 #include "cli/cli_support.h"
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "core/chunk_files.h"
 #include "core/data_paths.h"
@@ -19,9 +21,9 @@ namespace {
 // "녹음 중" while the application records the note, otherwise whether it was completed.
 std::string state(const NativeNote& note, bool recording) {
   if (recording) {
-    return "녹음 중";
+    return utf8(Cli::tr("녹음 중"));
   }
-  return note.completed ? "완료" : "미완료";
+  return utf8(note.completed ? Cli::tr("완료") : Cli::tr("미완료"));
 }
 
 struct AudioSummary {
@@ -44,8 +46,11 @@ AudioSummary audioOf(const std::string& id) {
 QCoro::Task<void> notesList(const Invocation& invocation) {
   const std::filesystem::path root = dataRoot();
   const NoteListing listing = LocalNoteStore(root).list();
-  for (const std::string& warning : listing.warnings) {
-    std::fprintf(stderr, "%s\n", warning.c_str());
+  nlohmann::json warnings = nlohmann::json::array();
+  for (const NativeError& warning : listing.warnings) {
+    const std::string text = utf8(warningText(warning));
+    std::fprintf(stderr, "%s\n", text.c_str());
+    warnings.push_back(text);
   }
 
   if (invocation.has("--json")) {
@@ -61,7 +66,7 @@ QCoro::Task<void> notesList(const Invocation& invocation) {
                        {"segmentCount", note.segments.size()},
                        {"recording", RecordingLock::isHeld(root, note.id)}});
     }
-    printJson({{"notes", std::move(notes)}, {"warnings", listing.warnings}});
+    printJson({{"notes", std::move(notes)}, {"warnings", std::move(warnings)}});
     co_return;
   }
 
@@ -87,13 +92,17 @@ QCoro::Task<void> notesShow(const Invocation& invocation) {
   }
   std::string out;
   out += "ID: " + note.id + "\n";
-  out += "만든 시각: " + formatIsoDate(note.createdAt) + "\n";
-  out += "언어: " + note.language + "\n";
-  out += "소스: " + note.source + "\n";
-  out += "길이: " + duration(note.durationSeconds) + "\n";
-  out += "상태: " + state(note, recording) + "\n";
-  out += "오디오: " + std::to_string(audio.chunks) + "개 조각, " + duration(audioSeconds) + "\n";
-  out += "구간: " + std::to_string(note.segments.size()) + "개\n";
+  const auto line = [&out](const QString& label, const std::string& value) {
+    out += utf8(label) + ": " + value + "\n";
+  };
+  line(Cli::tr("만든 시각"), formatIsoDate(note.createdAt));
+  line(Cli::tr("언어"), note.language);
+  line(Cli::tr("소스"), note.source);
+  line(Cli::tr("길이"), duration(note.durationSeconds));
+  line(Cli::tr("상태"), state(note, recording));
+  line(Cli::tr("오디오"),
+       utf8(Cli::tr("%1개 조각, %2").arg(audio.chunks).arg(QString::fromStdString(duration(audioSeconds)))));
+  line(Cli::tr("구간"), utf8(Cli::tr("%1개").arg(note.segments.size())));
   out += "\n" + transcriptText(note) + "\n";
   printOut(out);
 }

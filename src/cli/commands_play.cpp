@@ -10,6 +10,7 @@
 
 #include "app/playback/note_player.h"
 #include "cli/cli_support.h"
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "core/native_error.h"
 #include "core/transcript_export.h"
@@ -50,7 +51,8 @@ double speedOption(const Invocation& invocation) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
   if (error != std::errc() || end != text.data() + text.size() || speed < PlaybackStream::minSpeed ||
       speed > PlaybackStream::maxSpeed) {
-    throw UsageError("속도는 0.75에서 2 사이의 수입니다: " + text, "play");
+    throw UsageError(utf8(Cli::tr("속도는 0.75에서 2 사이의 수입니다: %1").arg(QString::fromStdString(text))),
+                     "play");
   }
   return speed;
 }
@@ -64,7 +66,9 @@ QCoro::Task<void> play(const Invocation& invocation) {
   if (invocation.values.contains("--from")) {
     const std::optional<std::int64_t> seconds = clockSeconds(invocation.value("--from", ""));
     if (!seconds) {
-      throw UsageError("시작 위치는 시:분:초 형식입니다: " + invocation.value("--from", ""), "play");
+      throw UsageError(utf8(Cli::tr("시작 위치는 시:분:초 형식입니다: %1")
+                                .arg(QString::fromStdString(invocation.value("--from", "")))),
+                       "play");
     }
     from = *seconds;
   }
@@ -76,9 +80,9 @@ QCoro::Task<void> play(const Invocation& invocation) {
     throw NativeError::message(messages::playbackNoAudio);
   }
   if (from * 1000 >= player.durationMs()) {
-    throw UsageError("시작 위치가 노트 길이(" + duration(static_cast<double>(player.durationMs()) / 1000.0) +
-                         ")를 넘습니다.",
-                     "play");
+    const std::string length = duration(static_cast<double>(player.durationMs()) / 1000.0);
+    throw UsageError(
+        utf8(Cli::tr("시작 위치가 노트 길이(%1)를 넘습니다.").arg(QString::fromStdString(length))), "play");
   }
 
   const bool live = ::isatty(STDERR_FILENO) == 1;
@@ -103,12 +107,12 @@ QCoro::Task<void> play(const Invocation& invocation) {
   };
   bool failed = false;
   bool ended = false;
-  QObject::connect(&player, &NotePlayer::problem, [&](const QString& text) {
+  QObject::connect(&player, &NotePlayer::problem, [&](const QString& text, bool stopped) {
     clearLine();
     std::fprintf(stderr, "sayloom-cli: %s\n", text.toStdString().c_str());
     std::fflush(stderr);
     // The notice about silent gaps is not a failure; everything else stops playing.
-    failed = failed || !text.startsWith(QString::fromUtf8(messages::playbackGapsPrefix));
+    failed = failed || stopped;
   });
   QObject::connect(&player, &NotePlayer::positionChanged, drawLine);
   QObject::connect(&player, &NotePlayer::finished, [&] { ended = true; });
@@ -131,7 +135,7 @@ QCoro::Task<void> play(const Invocation& invocation) {
     throw AlreadyReported();
   }
   if (ended) {
-    std::fprintf(stderr, "재생을 마쳤습니다.\n");
+    std::fprintf(stderr, "%s\n", utf8(Cli::tr("재생을 마쳤습니다.")).c_str());
   }
 }
 

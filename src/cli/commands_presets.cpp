@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/error_text.h"
 #include "cli/cli_support.h"
+#include "cli/cli_text.h"
 #include "cli/commands.h"
 #include "core/atomic_file.h"
 #include "core/native_error.h"
@@ -19,7 +21,7 @@ namespace {
 PresetStore::LoadResult loadPresets(PresetStore& store) {
   PresetStore::LoadResult loaded = store.load();
   if (loaded.warning) {
-    std::fprintf(stderr, "%s\n", loaded.warning->c_str());
+    std::fprintf(stderr, "%s\n", utf8(warningText(*loaded.warning)).c_str());
   }
   return loaded;
 }
@@ -42,7 +44,7 @@ QCoro::Task<void> presetsImport(const Invocation& invocation) {
     throw NativeError::message(messages::presetSaveLocked);
   }
   store.save(preset_import::withCopies(std::move(loaded.presets), imported));
-  printOut(std::string(messages::presetsImported) + "\n");
+  printOut(utf8(messageText(messages::presetsImported)) + "\n");
   co_return;
 }
 

@@ -2,10 +2,12 @@
 #include <QCoro/QCoroSignal>
 #include <cstdio>
 
+#include "app/error_text.h"
 #include "app/recognition/recognition_queue.h"
 #include "app/recognition/sound_file_transcriber.h"
 #include "app/settings/user_settings.h"
 #include "cli/cli_support.h"
+#include "cli/cli_text.h"
 #include "cli/command_line_parts.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
@@ -17,7 +19,7 @@ namespace sayloom::cli {
 
 namespace {
 
-const char* const nothingRecognised = "인식된 말이 없습니다.";
+const char* const nothingRecognised = QT_TRANSLATE_NOOP("Cli", "인식된 말이 없습니다.");
 
 std::string chunkCount(std::int64_t done, std::int64_t total) {
   return std::to_string(done) + "/" + std::to_string(total);
@@ -39,7 +41,7 @@ QCoro::Task<void> recover(const Invocation& invocation) {
   co_await command.openNote(id);
   co_await command.requireModel();
 
-  ProgressBar bar("대본 복구");
+  ProgressBar bar(utf8(Cli::tr("대본 복구")));
   bar.update(0);
   const QObject receiver;
   QObject::connect(&recognition, &RecognitionQueue::progressChanged, &receiver, [&bar, &recognition] {
@@ -58,7 +60,7 @@ QCoro::Task<void> recover(const Invocation& invocation) {
   co_await recognition.close();
   command.finish(invocation.stop);
   bar.finish();
-  printOut(std::string(messages::transcriptSaved) + "\n");
+  printOut(utf8(messageText(messages::transcriptSaved)) + "\n");
 }
 
 QCoro::Task<void> transcribe(const Invocation& invocation) {
@@ -69,7 +71,7 @@ QCoro::Task<void> transcribe(const Invocation& invocation) {
   CommandLineParts command({.cpuOnly = invocation.has("--cpu")});
   co_await command.requireModel();
 
-  ProgressBar bar("받아쓰기");
+  ProgressBar bar(utf8(Cli::tr("받아쓰기")));
   bar.update(0);
   auto progress = [&bar](std::int64_t done, std::int64_t expected) {
     bar.update(static_cast<double>(done) / static_cast<double>(expected), chunkCount(done, expected));
@@ -95,7 +97,7 @@ QCoro::Task<void> transcribe(const Invocation& invocation) {
     printOut(out);
   }
   if (result.entries.empty()) {
-    std::fprintf(stderr, "%s\n", nothingRecognised);
+    std::fprintf(stderr, "%s\n", utf8(Cli::tr(nothingRecognised)).c_str());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <stop_token>
 
 #include "app/app_status.h"
+#include "app/error_text.h"
 #include "app/notes/note_library.h"
 #include "app/recognition/interim_captions.h"
 #include "app/recognition/recognition_queue.h"
@@ -18,6 +19,7 @@
 #include "app/speech_model/model_downloader.h"
 #include "app/speech_model/model_installer.h"
 #include "cli/cli_support.h"
+#include "cli/cli_text.h"
 #include "cli/command_line_parts.h"
 #include "cli/commands.h"
 #include "core/native_error.h"
@@ -27,7 +29,7 @@ namespace sayloom::cli {
 
 namespace {
 
-const char* const notStarted = "녹음을 시작하지 못했습니다.";
+const char* const notStarted = SAYLOOM_TR_NOOP("sayloom::messages", "녹음을 시작하지 못했습니다.");
 
 // "--display N": a display number from 1.
 std::uint32_t displayNumber(const Invocation& invocation) {
@@ -35,13 +37,14 @@ std::uint32_t displayNumber(const Invocation& invocation) {
     return 1;
   }
   if (!invocation.has("--system")) {
-    throw UsageError("--display는 --system과 함께 씁니다.", "record");
+    throw UsageError(utf8(Cli::tr("--display는 --system과 함께 씁니다.")), "record");
   }
   const std::string text = invocation.value("--display", "");
   std::uint32_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size() || number == 0) {
-    throw UsageError("화면 번호는 1 이상의 정수입니다: " + text, "record");
+    throw UsageError(utf8(Cli::tr("화면 번호는 1 이상의 정수입니다: %1").arg(QString::fromStdString(text))),
+                     "record");
   }
   return number;
 }
@@ -79,7 +82,7 @@ public:
     }
     std::string status = "● " + duration(session.elapsed()) + "  " + meter;
     if (const std::size_t waiting = m_parts.recognition().pending().size(); waiting > 0) {
-      status += "  인식 대기 " + std::to_string(waiting) + "개";
+      status += "  " + utf8(Cli::tr("인식 대기 %1개").arg(waiting));
     }
     if (const std::optional<InterimCaptions::Line> line = m_parts.interim().latest()) {
       status += "  " + lastCharacters(line->text.settled + (line->text.settled.empty() ? "" : " ") +
@@ -203,7 +206,7 @@ QCoro::Task<void> record(const Invocation& invocation) {
     }
     throw NativeError::message(notStarted);
   }
-  terminal.line("노트 ID: " + session.activeNoteID().value_or(QString()).toStdString());
+  terminal.line(utf8(Cli::tr("노트 ID: %1").arg(session.activeNoteID().value_or(QString()))));
 
   // The first interrupt or termination stops the recording the way the studio's stop button does;
   // the note is saved and the last chunks are recognised before the program ends. A later one
@@ -222,7 +225,7 @@ QCoro::Task<void> record(const Invocation& invocation) {
   while (recognition.recognizing()) {
     co_await qCoro(&recognition, &RecognitionQueue::recognizingChanged);
   }
-  status.setStatus(QString::fromUtf8(messages::transcriptSaved));
+  status.setStatus(messageText(messages::transcriptSaved));
   terminal.clearStatus();
   co_await parts.stopAndClose();
   // A recording that ended by itself (the sound server, the disk, sleep) or whose recognition

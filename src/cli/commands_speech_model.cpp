@@ -6,10 +6,12 @@
 #include <system_error>
 
 #include "app/concurrency/serial_worker.h"
+#include "app/error_text.h"
 #include "app/recognition/whisper_recognition_service.h"
 #include "app/speech_model/model_file_check.h"
 #include "app/speech_model/model_installer.h"
 #include "cli/cli_support.h"
+#include "cli/cli_text.h"
 #include "cli/command_line_parts.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
@@ -19,7 +21,7 @@
 namespace sayloom::cli {
 
 namespace {
-const char* const modelVerified = "Whisper 모델을 확인했습니다.";
+const char* const modelVerified = QT_TRANSLATE_NOOP("Cli", "Whisper 모델을 확인했습니다.");
 }  // namespace
 
 // The application's own install: the download into a staging file, the size and SHA-256 check,
@@ -27,7 +29,7 @@ const char* const modelVerified = "Whisper 모델을 확인했습니다.";
 QCoro::Task<void> modelDownload(const Invocation& invocation) {
   CommandLineParts command({});
   ModelInstaller& installer = command.parts().modelInstaller();
-  ProgressBar bar("모델 다운로드");
+  ProgressBar bar(utf8(Cli::tr("모델 다운로드")));
   bar.update(0);
   const QObject receiver;
   QObject::connect(&installer, &ModelInstaller::downloadProgressChanged, &receiver, [&bar, &installer] {
@@ -42,7 +44,7 @@ QCoro::Task<void> modelDownload(const Invocation& invocation) {
   }
   command.finish(invocation.stop);
   bar.finish();
-  printOut(std::string(messages::modelReady) + "\n");
+  printOut(utf8(messageText(messages::modelReady)) + "\n");
 }
 
 QCoro::Task<void> modelCheck(const Invocation&) {
@@ -51,7 +53,7 @@ QCoro::Task<void> modelCheck(const Invocation&) {
   if (!std::filesystem::exists(settings.modelFile, error)) {
     throw NativeError::message(messages::downloadModelFirst);
   }
-  ProgressBar bar("모델 검증");
+  ProgressBar bar(utf8(Cli::tr("모델 검증")));
   bar.update(0);
   // The hashing runs on a pool thread and only stores how far it got; the main thread draws that
   // every 100 ms while it waits (relaxed order: nothing else depends on the value).
@@ -73,7 +75,7 @@ QCoro::Task<void> modelCheck(const Invocation&) {
   }
   bar.update(1);
   bar.finish();
-  printOut(std::string(modelVerified) + "\n");
+  printOut(utf8(Cli::tr(modelVerified)) + "\n");
 }
 
 }  // namespace sayloom::cli

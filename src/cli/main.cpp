@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/error_text.h"
+#include "app/language/translations.h"
+#include "cli/cli_text.h"
 #include "cli/command_line.h"
 #include "core/native_error.h"
 #include "platform/process_guard.h"
@@ -23,7 +25,7 @@ namespace {
 using namespace sayloom;
 
 const char* const programName = "sayloom-cli";
-const char* const interruptedText = "중단했습니다.";
+const char* const interruptedText = QT_TRANSLATE_NOOP("Cli", "중단했습니다.");
 
 // The write end of the pipe the signal handler wakes the main thread through.
 int interruptPipe = -1;
@@ -93,7 +95,7 @@ QCoro::Task<int> runCommand(const cli::Command& command, const cli::Invocation& 
     co_return cli::exitUsage;
   } catch (const cli::AlreadyReported&) {
   } catch (const Cancelled&) {
-    printError(interruptedText);
+    printError(cli::utf8(cli::Cli::tr(interruptedText)));
   } catch (...) {
     printError(currentExceptionText().toStdString());
   }
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
   // Named as the application, whose settings and data it shares.
   QCoreApplication::setOrganizationName(QStringLiteral("kr.tovik"));
   QCoreApplication::setApplicationName(QStringLiteral("sayloom"));
+  installTranslations(app);
 
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {

@@ -18,11 +18,13 @@
 
 #include "core/cloud_config.h"
 #include "core/native_note.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
 namespace messages {
-inline constexpr const char* chargeMismatch = "저장된 청구 구간과 응답이 다릅니다.";
+inline constexpr const char* chargeMismatch =
+    SAYLOOM_TR_NOOP("sayloom::messages", "저장된 청구 구간과 응답이 다릅니다.");
 }  // namespace messages
 
 namespace CloudContract {

@@ -4,29 +4,53 @@
 #include <cstdint>
 #include <string>
 
+#include "core/native_error.h"
+#include "core/translatable.h"
+
 namespace sayloom::messages {
 
-inline constexpr const char* pairingExpired = "로그인 연결 시간이 만료되었습니다. 다시 시도해 주세요.";
-inline constexpr const char* tokenExchangeFailed = "로그인 토큰 교환에 실패했습니다.";
-inline constexpr const char* accountLookupFailed = "계정 정보를 읽지 못했습니다.";
-inline constexpr const char* tokenRefreshFailed = "로그인 갱신에 실패했습니다.";
-inline constexpr const char* wrongAccount = "이 노트를 연결한 계정으로 로그인해 주세요.";
-inline constexpr const char* callableRefused = "클라우드 작업이 거절되었습니다.";
-inline constexpr const char* requestTimedOut = "서버가 응답하지 않습니다. 잠시 후 다시 시도해 주세요.";
+inline constexpr const char* pairingExpired =
+    SAYLOOM_TR_NOOP("sayloom::messages", "로그인 연결 시간이 만료되었습니다. 다시 시도해 주세요.");
+inline constexpr const char* tokenExchangeFailed =
+    SAYLOOM_TR_NOOP("sayloom::messages", "로그인 토큰 교환에 실패했습니다.");
+inline constexpr const char* accountLookupFailed =
+    SAYLOOM_TR_NOOP("sayloom::messages", "계정 정보를 읽지 못했습니다.");
+inline constexpr const char* tokenRefreshFailed =
+    SAYLOOM_TR_NOOP("sayloom::messages", "로그인 갱신에 실패했습니다.");
+inline constexpr const char* wrongAccount =
+    SAYLOOM_TR_NOOP("sayloom::messages", "이 노트를 연결한 계정으로 로그인해 주세요.");
+inline constexpr const char* callableRefused =
+    SAYLOOM_TR_NOOP("sayloom::messages", "클라우드 작업이 거절되었습니다.");
+inline constexpr const char* requestTimedOut =
+    SAYLOOM_TR_NOOP("sayloom::messages", "서버가 응답하지 않습니다. 잠시 후 다시 시도해 주세요.");
 
 // Secret-store failures carry the platform's error code in decimal; code 0 is the platform's
 // "failed" without a specific reason and is left out rather than shown as a meaningless "(0)".
-inline std::string secretFailed(const char* what, std::int64_t code) {
-  return code == 0 ? std::string(what) + "." : std::string(what) + " (" + std::to_string(code) + ").";
+// %1: the code.
+inline constexpr const char* secretReadFailedPlain =
+    SAYLOOM_TR_NOOP("sayloom::messages", "키링 계정을 읽지 못했습니다.");
+inline constexpr const char* secretReadFailedCode =
+    SAYLOOM_TR_NOOP("sayloom::messages", "키링 계정을 읽지 못했습니다 (%1).");
+inline constexpr const char* secretWriteFailedPlain =
+    SAYLOOM_TR_NOOP("sayloom::messages", "키링 계정을 저장하지 못했습니다.");
+inline constexpr const char* secretWriteFailedCode =
+    SAYLOOM_TR_NOOP("sayloom::messages", "키링 계정을 저장하지 못했습니다 (%1).");
+inline constexpr const char* secretDeleteFailedPlain =
+    SAYLOOM_TR_NOOP("sayloom::messages", "키링 로그아웃에 실패했습니다.");
+inline constexpr const char* secretDeleteFailedCode =
+    SAYLOOM_TR_NOOP("sayloom::messages", "키링 로그아웃에 실패했습니다 (%1).");
+
+inline NativeError secretFailed(const char* plain, const char* withCode, std::int64_t code) {
+  return code == 0 ? NativeError::message(plain) : NativeError::message(withCode, {std::to_string(code)});
 }
-inline std::string secretReadFailed(std::int64_t code) {
-  return secretFailed("키링 계정을 읽지 못했습니다", code);
+inline NativeError secretReadFailed(std::int64_t code) {
+  return secretFailed(secretReadFailedPlain, secretReadFailedCode, code);
 }
-inline std::string secretWriteFailed(std::int64_t code) {
-  return secretFailed("키링 계정을 저장하지 못했습니다", code);
+inline NativeError secretWriteFailed(std::int64_t code) {
+  return secretFailed(secretWriteFailedPlain, secretWriteFailedCode, code);
 }
-inline std::string secretDeleteFailed(std::int64_t code) {
-  return secretFailed("키링 로그아웃에 실패했습니다", code);
+inline NativeError secretDeleteFailed(std::int64_t code) {
+  return secretFailed(secretDeleteFailedPlain, secretDeleteFailedCode, code);
 }
 
 }  // namespace sayloom::messages

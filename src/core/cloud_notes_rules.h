@@ -14,27 +14,36 @@
 #include "core/cloud_contract.h"
 #include "core/cloud_workspace.h"
 #include "core/native_note.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
 namespace messages {
-inline constexpr const char* cloudBusy = "이전 클라우드 작업이 진행 중입니다.";
-inline constexpr const char* notSignedIn = "계정을 연결해 주세요.";
-inline constexpr const char* workspaceLocked = "이미 연결한 노트의 워크스페이스는 변경할 수 없습니다.";
-inline constexpr const char* membershipRequired = "활성 워크스페이스 멤버십이 필요합니다.";
+inline constexpr const char* cloudBusy =
+    SAYLOOM_TR_NOOP("sayloom::messages", "이전 클라우드 작업이 진행 중입니다.");
+inline constexpr const char* notSignedIn = SAYLOOM_TR_NOOP("sayloom::messages", "계정을 연결해 주세요.");
+inline constexpr const char* workspaceLocked =
+    SAYLOOM_TR_NOOP("sayloom::messages", "이미 연결한 노트의 워크스페이스는 변경할 수 없습니다.");
+inline constexpr const char* membershipRequired =
+    SAYLOOM_TR_NOOP("sayloom::messages", "활성 워크스페이스 멤버십이 필요합니다.");
 inline constexpr const char* languagesLocked =
-    "클라우드에 연결된 노트의 번역 언어 구성은 변경할 수 없습니다.";
-inline constexpr const char* creditsExhausted =
-    "크레딧이 소진되었습니다. 저장된 로컬 노트는 계속 사용할 수 있습니다.";
+    SAYLOOM_TR_NOOP("sayloom::messages", "클라우드에 연결된 노트의 번역 언어 구성은 변경할 수 없습니다.");
+inline constexpr const char* creditsExhausted = SAYLOOM_TR_NOOP(
+    "sayloom::messages", "크레딧이 소진되었습니다. 저장된 로컬 노트는 계속 사용할 수 있습니다.");
 inline constexpr const char* chargeAnswerUnreadable =
-    "청구 확인 응답을 읽지 못했습니다. 같은 구간으로 재시도합니다.";
-inline constexpr const char* chargeShortfall = "크레딧이 소진되어 클라우드 작업을 중단했습니다.";
-inline constexpr const char* translationLanguageInvalid = "번역 언어를 확인해 주세요.";
-inline constexpr const char* noTranslationCredits = "번역에 사용할 시간권이 없습니다.";
-inline constexpr const char* editedOnWeb =
-    "웹에서 편집된 문장은 덮어쓰지 않습니다. 웹 회의록에서 확인해 주세요.";
-inline constexpr const char* translationUnreadable = "번역 응답을 읽지 못했습니다.";
-inline constexpr const char* noteVersionUnknown = "원격 노트 버전을 확인하지 못했습니다.";
+    SAYLOOM_TR_NOOP("sayloom::messages", "청구 확인 응답을 읽지 못했습니다. 같은 구간으로 재시도합니다.");
+inline constexpr const char* chargeShortfall =
+    SAYLOOM_TR_NOOP("sayloom::messages", "크레딧이 소진되어 클라우드 작업을 중단했습니다.");
+inline constexpr const char* translationLanguageInvalid =
+    SAYLOOM_TR_NOOP("sayloom::messages", "번역 언어를 확인해 주세요.");
+inline constexpr const char* noTranslationCredits =
+    SAYLOOM_TR_NOOP("sayloom::messages", "번역에 사용할 시간권이 없습니다.");
+inline constexpr const char* editedOnWeb = SAYLOOM_TR_NOOP(
+    "sayloom::messages", "웹에서 편집된 문장은 덮어쓰지 않습니다. 웹 회의록에서 확인해 주세요.");
+inline constexpr const char* translationUnreadable =
+    SAYLOOM_TR_NOOP("sayloom::messages", "번역 응답을 읽지 못했습니다.");
+inline constexpr const char* noteVersionUnknown =
+    SAYLOOM_TR_NOOP("sayloom::messages", "원격 노트 버전을 확인하지 못했습니다.");
 }  // namespace messages
 
 namespace CloudNotes {

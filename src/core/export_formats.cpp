@@ -30,13 +30,16 @@ void writeSubtitles(const ExportSource& source, const std::filesystem::path& des
 // Built on first use, so that no static initialiser elsewhere can see it before it is made.
 std::span<const ExportFormatDescription> exportFormats() {
   static const auto formats = std::to_array<ExportFormatDescription>({
-      {ExportFormat::transcript, "transcript", "대본", "txt", "Text (*.txt)", false, std::nullopt,
-       writeTranscript},
-      {ExportFormat::audio, "audio", "오디오 내보내기", "wav", "WAV (*.wav)", true, std::nullopt, writeAudio},
-      {ExportFormat::srt, "srt", "SRT 자막", subtitles::extension(SubtitleFormat::srt), "SubRip (*.srt)",
-       false, SubtitleFormat::srt, writeSubtitles<SubtitleFormat::srt>},
-      {ExportFormat::webVtt, "vtt", "WebVTT 자막", subtitles::extension(SubtitleFormat::webVtt),
-       "WebVTT (*.vtt)", false, SubtitleFormat::webVtt, writeSubtitles<SubtitleFormat::webVtt>},
+      {ExportFormat::transcript, "transcript", SAYLOOM_TR_NOOP("sayloom::messages", "대본"), "txt",
+       "Text (*.txt)", false, std::nullopt, writeTranscript},
+      {ExportFormat::audio, "audio", SAYLOOM_TR_NOOP("sayloom::messages", "오디오 내보내기"), "wav",
+       "WAV (*.wav)", true, std::nullopt, writeAudio},
+      {ExportFormat::srt, "srt", SAYLOOM_TR_NOOP("sayloom::messages", "SRT 자막"),
+       subtitles::extension(SubtitleFormat::srt), "SubRip (*.srt)", false, SubtitleFormat::srt,
+       writeSubtitles<SubtitleFormat::srt>},
+      {ExportFormat::webVtt, "vtt", SAYLOOM_TR_NOOP("sayloom::messages", "WebVTT 자막"),
+       subtitles::extension(SubtitleFormat::webVtt), "WebVTT (*.vtt)", false, SubtitleFormat::webVtt,
+       writeSubtitles<SubtitleFormat::webVtt>},
   });
   return formats;
 }

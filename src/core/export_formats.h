@@ -13,6 +13,7 @@
 
 #include "core/native_note.h"
 #include "core/subtitle_export.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
@@ -27,7 +28,7 @@ struct ExportSource {
 struct ExportFormatDescription {
   ExportFormat format;
   const char* word;      // the command line's word: "sayloom-cli export srt"
-  const char* menuText;  // the studio's export menu: "SRT 자막"
+  const char* menuText;  // the studio's export menu: "SRT 자막" (a `messages` text)
   const char* suffix;    // of the file name, without the dot: "srt"
   const char* filter;    // the save dialog's file type: "SubRip (*.srt)"
   // Written from the chunk files, which a running recording is still writing; otherwise from the

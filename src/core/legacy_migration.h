@@ -7,11 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "core/translatable.h"
+
 namespace sayloom {
 
 namespace messages {
-inline constexpr const char* legacySnapshotFailed =
-    "기존 앱 설정 snapshot을 만들지 못했습니다. 원본은 보존되어 있으며 다음 실행에서 다시 시도합니다.";
+inline constexpr const char* legacySnapshotFailed = SAYLOOM_TR_NOOP(
+    "sayloom::messages",
+    "기존 앱 설정 snapshot을 만들지 못했습니다. 원본은 보존되어 있으며 다음 실행에서 다시 시도합니다.");
 }  // namespace messages
 
 // The earlier application's folder: DataPaths::applicationSupport() / "Sayloom".

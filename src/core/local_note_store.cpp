@@ -84,7 +84,7 @@ std::optional<NativeNote> LocalNoteStore::load(const std::string& id) {
   try {
     return readNoteFolder(folder, id);
   } catch (const std::exception&) {
-    throw NativeError::message(messages::unreadableNotePrefix + id);
+    throw NativeError::message(messages::unreadableNote, {id});
   }
 }
 
@@ -119,7 +119,7 @@ NoteListing LocalNoteStore::list() {
       listing.notes.push_back(readNoteFolder(folder, name));
     } catch (const std::exception&) {
       if (!wasNeverCreated(folder)) {
-        listing.warnings.push_back(messages::unreadableNotePrefix + name);
+        listing.warnings.push_back(NativeError::message(messages::unreadableNote, {name}));
       }
       continue;
     }

@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "core/native_error.h"
 #include "core/native_note.h"
 
 namespace sayloom {
 
 struct NoteListing {
   std::vector<NativeNote> notes;      // newest first; equal times keep the folder listing order
-  std::vector<std::string> warnings;  // one per unreadable entry, in listing order
+  std::vector<NativeError> warnings;  // messages::unreadableNote, one per unreadable entry, in listing order
 };
 
 class LocalNoteStore {
@@ -41,7 +42,7 @@ public:
   NoteListing list();
 
   // The note of folder `id`, read by the same rules as `list`: nothing when `id` is not a UUID or
-  // has no folder; throws NativeError(unreadableNotePrefix + id) when the folder holds no readable
+  // has no folder; throws NativeError(unreadableNote with `id`) when the folder holds no readable
   // note of that id.
   std::optional<NativeNote> load(const std::string& id);
 

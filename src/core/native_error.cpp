@@ -4,31 +4,27 @@
 
 namespace sayloom {
 
-namespace {
-
-std::string describe(const std::string& text) { return text; }
-
-std::string describe(std::int64_t version, bool futureVersion) {
-  if (futureVersion) {
-    return "더 최신 앱의 프리셋 버전 " + std::to_string(version) +
-           "입니다. 원본을 보호하기 위해 설정 저장을 잠갔습니다.";
-  }
-  return "클라우드 요청에 실패했습니다 (HTTP " + std::to_string(version) + ").";
-}
-
-}  // namespace
-
 NativeError::NativeError(Payload payload) : m_payload(std::move(payload)) {
-  if (const auto* text = std::get_if<std::string>(&m_payload)) {
-    m_description = describe(*text);
+  if (const auto* message = std::get_if<Message>(&m_payload)) {
+    m_pattern = message->pattern;
+    m_arguments = message->arguments;
   } else if (const auto* future = std::get_if<FutureVersion>(&m_payload)) {
-    m_description = describe(future->version, true);
+    m_pattern = messages::futurePresetVersion;
+    m_arguments = {std::to_string(future->version)};
   } else {
-    m_description = describe(std::get<Http>(m_payload).status, false);
+    m_pattern = messages::cloudRequestFailed;
+    m_arguments = {std::to_string(std::get<Http>(m_payload).status)};
   }
+  m_description = m_arguments.empty() ? m_pattern : fillPlaces(m_pattern, m_arguments);
 }
 
-NativeError NativeError::message(std::string text) { return NativeError(Payload(std::move(text))); }
+NativeError NativeError::message(std::string text) {
+  return NativeError(Payload(Message{std::move(text), {}}));
+}
+
+NativeError NativeError::message(std::string pattern, std::vector<std::string> arguments) {
+  return NativeError(Payload(Message{std::move(pattern), std::move(arguments)}));
+}
 
 NativeError NativeError::futureVersion(std::int64_t version) {
   return NativeError(Payload(FutureVersion{version}));
@@ -49,8 +45,7 @@ NativeError::Kind NativeError::kind() const noexcept {
 
 const std::string& NativeError::text() const noexcept {
   static const std::string empty;
-  const auto* text = std::get_if<std::string>(&m_payload);
-  return text != nullptr ? *text : empty;
+  return kind() == Kind::message ? m_description : empty;
 }
 
 std::int64_t NativeError::number() const noexcept {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/iso_date.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
@@ -71,7 +72,7 @@ struct NativeNote {
   nlohmann::json chargePayload(const ChargeSlice& slice) const;
 };
 
-inline constexpr const char* defaultNoteTitle = "새 음성 노트";
+inline constexpr const char* defaultNoteTitle = SAYLOOM_TR_NOOP("sayloom::messages", "새 음성 노트");
 
 namespace transcript {
 // Puts newly recognised `entries` into a transcript: entries of `segments` that share an id with

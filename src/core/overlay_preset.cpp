@@ -227,7 +227,7 @@ void OverlayPreset::normalize() {
 OverlayPreset OverlayPreset::duplicate(std::optional<std::string> name) const {
   OverlayPreset copy = *this;
   copy.Id = uuid::generate();
-  copy.Name = name ? std::move(*name) : Name + presetDefaults::duplicateSuffix;
+  copy.Name = name ? std::move(*name) : fillPlaces(presetDefaults::copyName, {Name});
   copy.Kind = "Custom";
   copy.IsBuiltIn = false;
   copy.IsEnabled = false;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/translatable.h"
+
 namespace sayloom {
 
 // `value` unless it is NaN or infinite (then `fallback`), raised to `min` and lowered to `max`.
@@ -78,7 +80,7 @@ struct OverlayPreset {
   // Brings every field into range, in place. Idempotent; a valid Id is never replaced.
   void normalize();
 
-  // A copy with a new Id, named `name` or else this preset's name followed by " 복사", of kind
+  // A copy with a new Id, named `name` or else presetDefaults::copyName of this preset's name, of kind
   // "Custom", not built in and disabled; every other field copied. Not normalised.
   OverlayPreset duplicate(std::optional<std::string> name = std::nullopt) const;
 
@@ -87,7 +89,7 @@ struct OverlayPreset {
 };
 
 namespace presetDefaults {
-inline constexpr const char* name = "새 프리셋";
+inline constexpr const char* name = SAYLOOM_TR_NOOP("sayloom::messages", "새 프리셋");
 inline constexpr const char* kind = "Custom";
 inline constexpr const char* backgroundColor = "#101827";
 inline constexpr const char* foregroundColor = "#F5F8FF";
@@ -96,7 +98,8 @@ inline constexpr const char* borderColor = "#40526A";
 inline constexpr const char* backgroundMode = "Solid";
 inline constexpr const char* fontFamily = "Malgun Gothic";
 inline constexpr const char* alignment = "Left";
-inline constexpr const char* duplicateSuffix = " 복사";
+// %1: the name of the preset copied.
+inline constexpr const char* copyName = SAYLOOM_TR_NOOP("sayloom::messages", "%1 복사");
 inline constexpr const char* widgetId = "builtin-widget";
 }  // namespace presetDefaults
 

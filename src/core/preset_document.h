@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/overlay_preset.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
@@ -41,8 +42,10 @@ struct PresetDocument {
 };
 
 namespace messages {
-inline constexpr const char* presetFileTooLarge = "프리셋 파일은 1 MiB 이하여야 합니다.";
-inline constexpr const char* presetCountOutOfRange = "프리셋은 1–64개까지 보관할 수 있습니다.";
+inline constexpr const char* presetFileTooLarge =
+    SAYLOOM_TR_NOOP("sayloom::messages", "프리셋 파일은 1 MiB 이하여야 합니다.");
+inline constexpr const char* presetCountOutOfRange =
+    SAYLOOM_TR_NOOP("sayloom::messages", "프리셋은 1–64개까지 보관할 수 있습니다.");
 }  // namespace messages
 
 }  // namespace sayloom

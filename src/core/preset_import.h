@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "core/overlay_preset.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
 namespace messages {
-inline constexpr const char* tooManyPresetsImported = "프리셋은 최대 64개입니다.";
-inline constexpr const char* presetsImported = "프리셋을 가져왔습니다. 미리보기를 확인한 뒤 표시를 켜세요.";
+inline constexpr const char* tooManyPresetsImported =
+    SAYLOOM_TR_NOOP("sayloom::messages", "프리셋은 최대 64개입니다.");
+inline constexpr const char* presetsImported =
+    SAYLOOM_TR_NOOP("sayloom::messages", "프리셋을 가져왔습니다. 미리보기를 확인한 뒤 표시를 켜세요.");
 }  // namespace messages
 
 namespace preset_import {

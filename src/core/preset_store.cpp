@@ -54,7 +54,7 @@ PresetStore::LoadResult PresetStore::load() {
     if (failure.kind() == NativeError::Kind::futureVersion) {
       // A newer version's file: leave it exactly as it is and never write over it.
       m_readOnly = true;
-      return {OverlayPreset::builtIns(), failure.description(), true};
+      return {OverlayPreset::builtIns(), failure, true};
     }
   } catch (const std::exception&) {
     // Unreadable in some other way: keep a copy before the defaults take its place.
@@ -68,9 +68,9 @@ PresetStore::LoadResult PresetStore::load() {
     posix::syncFolder(backup.parent_path());  // best effort: the copy itself is complete
   } catch (const std::exception&) {
     m_readOnly = true;
-    return {OverlayPreset::builtIns(), messages::presetBackupFailed, true};
+    return {OverlayPreset::builtIns(), NativeError::message(messages::presetBackupFailed), true};
   }
-  return {OverlayPreset::builtIns(), messages::presetBackupRestored, false};
+  return {OverlayPreset::builtIns(), NativeError::message(messages::presetBackupRestored), false};
 }
 
 void PresetStore::save(const std::vector<OverlayPreset>& presets) {

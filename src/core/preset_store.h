@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/native_error.h"
 #include "core/overlay_preset.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
@@ -22,7 +24,7 @@ public:
 
   struct LoadResult {
     std::vector<OverlayPreset> presets;  // never empty
-    std::optional<std::string> warning;  // user-facing text when something went wrong
+    std::optional<NativeError> warning;  // what went wrong, for the user
     bool readOnly = false;
   };
 
@@ -50,9 +52,12 @@ private:
 };
 
 namespace messages {
-inline constexpr const char* presetBackupRestored = "읽지 못한 프리셋 파일을 백업하고 기본값을 복구했습니다.";
-inline constexpr const char* presetBackupFailed = "설정 백업에 실패해 저장을 잠갔습니다.";
-inline constexpr const char* presetSaveLocked = "원본 보호를 위해 프리셋 저장이 잠겨 있습니다.";
+inline constexpr const char* presetBackupRestored =
+    SAYLOOM_TR_NOOP("sayloom::messages", "읽지 못한 프리셋 파일을 백업하고 기본값을 복구했습니다.");
+inline constexpr const char* presetBackupFailed =
+    SAYLOOM_TR_NOOP("sayloom::messages", "설정 백업에 실패해 저장을 잠갔습니다.");
+inline constexpr const char* presetSaveLocked =
+    SAYLOOM_TR_NOOP("sayloom::messages", "원본 보호를 위해 프리셋 저장이 잠겨 있습니다.");
 }  // namespace messages
 
 }  // namespace sayloom

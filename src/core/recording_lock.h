@@ -16,14 +16,16 @@
 #include <string>
 
 #include "core/posix_file.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
 namespace messages {
-inline constexpr const char* noteBeingRecorded =
-    "이 노트는 지금 앱에서 녹음 중입니다. 녹음을 중지한 뒤 다시 시도해 주세요.";
-inline constexpr const char* dataFolderRecording =
-    "이 데이터 폴더에는 이미 진행 중인 녹음이 있습니다. 그 녹음을 중지한 뒤 다시 시도해 주세요.";
+inline constexpr const char* noteBeingRecorded = SAYLOOM_TR_NOOP(
+    "sayloom::messages", "이 노트는 지금 앱에서 녹음 중입니다. 녹음을 중지한 뒤 다시 시도해 주세요.");
+inline constexpr const char* dataFolderRecording = SAYLOOM_TR_NOOP(
+    "sayloom::messages",
+    "이 데이터 폴더에는 이미 진행 중인 녹음이 있습니다. 그 녹음을 중지한 뒤 다시 시도해 주세요.");
 }  // namespace messages
 
 class RecordingLock {

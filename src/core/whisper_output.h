@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "core/native_note.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
 namespace messages {
 inline constexpr const char* whisperModelInvalid =
-    "Whisper 모델 검증에 실패했습니다. 모델을 다시 다운로드해 주세요.";
-inline constexpr const char* whisperFailed =
-    "Whisper 인식에 실패했습니다. CPU 모드로 다시 시도할 수 있으며 원본 오디오는 보존됩니다.";
-inline constexpr const char* whisperResultUnreadable = "Whisper 인식 결과를 읽지 못했습니다.";
+    SAYLOOM_TR_NOOP("sayloom::messages", "Whisper 모델 검증에 실패했습니다. 모델을 다시 다운로드해 주세요.");
+inline constexpr const char* whisperFailed = SAYLOOM_TR_NOOP(
+    "sayloom::messages",
+    "Whisper 인식에 실패했습니다. CPU 모드로 다시 시도할 수 있으며 원본 오디오는 보존됩니다.");
+inline constexpr const char* whisperResultUnreadable =
+    SAYLOOM_TR_NOOP("sayloom::messages", "Whisper 인식 결과를 읽지 못했습니다.");
 }  // namespace messages
 
 namespace whisper_output {

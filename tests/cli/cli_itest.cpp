@@ -178,12 +178,12 @@ TEST_F(CliTest, NotesListAndShowAsTextAndJson) {
   EXPECT_EQ(listed.out, note.id + "\t" + formatIsoDate(note.createdAt) + "\t00:00:08\t완료\t회의 메모\n" +
                             empty.id + "\t" + formatIsoDate(empty.createdAt) +
                             "\t00:00:00\t미완료\t빈 노트\n");
-  EXPECT_EQ(listed.err, std::string(messages::unreadableNotePrefix) + "broken\n");
+  EXPECT_EQ(listed.err, fillPlaces(messages::unreadableNote, {"broken"}) + "\n");
 
   const ProgramRun listedJson = cli({"notes", "list", "--json"});
   EXPECT_EQ(listedJson.status, 0);
   const json list = json::parse(listedJson.out);
-  EXPECT_EQ(list["warnings"], json::array({std::string(messages::unreadableNotePrefix) + "broken"}));
+  EXPECT_EQ(list["warnings"], json::array({fillPlaces(messages::unreadableNote, {"broken"})}));
   ASSERT_EQ(list["notes"].size(), 2U);
   EXPECT_EQ(list["notes"][0], (json{{"id", note.id},
                                     {"title", "회의 메모"},
@@ -222,7 +222,7 @@ TEST_F(CliTest, ANoteThatIsNotThereOrNotANoteIdFailsClearly) {
       {{"recover", QString::fromStdString(unknown)}, "노트를 찾지 못했습니다: " + unknown},
       {{"notes", "show", "../../etc"}, messages::invalidNoteId},
       {{"notes", "show", "11111111-1111-4111-8111-111111111111"},
-       std::string(messages::unreadableNotePrefix) + "11111111-1111-4111-8111-111111111111"},
+       fillPlaces(messages::unreadableNote, {"11111111-1111-4111-8111-111111111111"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -492,7 +492,7 @@ TEST_F(CliTest, TranscribeConvertsOtherRatesAndChannelsToSixteenKilohertzMono) {
 TEST_F(CliTest, TranscribeFailuresNameTheFileProblem) {
   writeFile(m_dir / "notes.txt", "these are words, not sound\n");
   const fs::path sound = soxFile("tone.wav", {"-r", "16000", "-c", "1"}, "1");
-  const std::string unreadable = std::string("sayloom-cli: ") + messages::soundFileUnreadablePrefix;
+  const std::string unreadable = "sayloom-cli: 오디오 파일을 읽지 못했습니다: ";
   const struct {
     const char* name;
     QStringList arguments;

@@ -139,9 +139,9 @@ TEST(HostileFilesTest, HostileNoteFoldersAreReportedAndLeftAloneWithoutHanging) 
   }
   EXPECT_THAT(listed, UnorderedElementsAreArray(
                           {"0A000000-0000-4000-8000-000000000000", "2B000000-0000-4000-8000-000000000000"}));
-  std::vector<std::string> warned;
+  std::vector<NativeError> warned;
   for (const Case& c : cases) {
-    warned.push_back(messages::unreadableNotePrefix + c.id);
+    warned.push_back(NativeError::message(messages::unreadableNote, {c.id}));
   }
   EXPECT_THAT(listing.warnings, UnorderedElementsAreArray(warned));
 }
@@ -192,7 +192,7 @@ TEST(HostileFilesTest, AnUnreadablePresetFileTooLargeOrNotAFileToCopyLocksSaving
     PresetStore store(root.path());
     const PresetStore::LoadResult loaded = store.load();
     EXPECT_TRUE(loaded.readOnly);
-    EXPECT_EQ(loaded.warning, messages::presetBackupFailed);
+    EXPECT_EQ(loaded.warning, NativeError::message(messages::presetBackupFailed));
     EXPECT_EQ(loaded.presets, OverlayPreset::builtIns());
     EXPECT_EQ(tree(root.path()), before) << "no backup copy";
   }

@@ -60,7 +60,15 @@ std::vector<std::string> listingOrder(const fs::path& notes) {
   return names;
 }
 
-std::string warningFor(const std::string& name) { return messages::unreadableNotePrefix + name; }
+std::string warningFor(const std::string& name) { return fillPlaces(messages::unreadableNote, {name}); }
+
+std::vector<std::string> descriptions(const std::vector<NativeError>& errors) {
+  std::vector<std::string> texts;
+  for (const NativeError& error : errors) {
+    texts.push_back(error.description());
+  }
+  return texts;
+}
 
 class LocalNoteStoreTest : public ::testing::Test {
 protected:
@@ -183,7 +191,7 @@ TEST_F(LocalNoteStoreTest, UnreadableEntriesGiveOneWarningEachAndStayUntouched) 
       expected.push_back(warningFor(name));
     }
   }
-  EXPECT_EQ(listing.warnings, expected);
+  EXPECT_EQ(descriptions(listing.warnings), expected);
   EXPECT_EQ(listing.warnings.size(), 12U);
 
   // Loading one note by its id follows the same rules; names that are not UUIDs name no note.
@@ -224,7 +232,7 @@ TEST_F(LocalNoteStoreTest, ListingRemovesTheTemporariesOfKilledWritesBesideANote
 
   const NoteListing listing = store.list();
   ASSERT_EQ(listing.notes.size(), 1U);
-  EXPECT_THAT(listing.warnings, ElementsAre(warningFor(kIdC)));
+  EXPECT_THAT(descriptions(listing.warnings), ElementsAre(warningFor(kIdC)));
   EXPECT_FALSE(fs::exists(notes() / kIdB));
   EXPECT_EQ(snapshot(notes() / kIdC), (std::map<std::string, std::string>{{"keep.txt", "mine"}}));
   auto expected = kept;

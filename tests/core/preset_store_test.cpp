@@ -111,7 +111,8 @@ TEST(PresetStoreTest, NewerVersionLocksAndIsNeverTouched) {
   PresetStore store(root.path());
   const auto result = store.load();
   EXPECT_EQ(result.presets, OverlayPreset::builtIns());
-  EXPECT_EQ(result.warning, "더 최신 앱의 프리셋 버전 3입니다. 원본을 보호하기 위해 설정 저장을 잠갔습니다.");
+  EXPECT_EQ(result.warning->description(),
+            "더 최신 앱의 프리셋 버전 3입니다. 원본을 보호하기 위해 설정 저장을 잠갔습니다.");
   EXPECT_TRUE(result.readOnly);
   EXPECT_TRUE(store.readOnly());
   for (int i = 0; i < 5; ++i) {
@@ -136,7 +137,7 @@ TEST(PresetStoreTest, UnreadableFilesAreBackedUpOnceThenReplaced) {
     PresetStore store(root.path());
     const auto result = store.load();
     EXPECT_EQ(result.presets, OverlayPreset::builtIns());
-    EXPECT_EQ(result.warning, "읽지 못한 프리셋 파일을 백업하고 기본값을 복구했습니다.");
+    EXPECT_EQ(result.warning->description(), "읽지 못한 프리셋 파일을 백업하고 기본값을 복구했습니다.");
     EXPECT_FALSE(result.readOnly);
 
     auto files = filesIn(root.path());
@@ -167,7 +168,7 @@ TEST(PresetStoreTest, BackupThatCannotBeWrittenLocksSaving) {
     result = store.load();
   }
   EXPECT_EQ(result.presets, OverlayPreset::builtIns());
-  EXPECT_EQ(result.warning, "설정 백업에 실패해 저장을 잠갔습니다.");
+  EXPECT_EQ(result.warning->description(), "설정 백업에 실패해 저장을 잠갔습니다.");
   EXPECT_TRUE(result.readOnly);
   ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
   expectSaveLocked(store);
@@ -187,7 +188,7 @@ TEST(PresetStoreTest, FileThatCannotBeOpenedLocksSaving) {
     result = store.load();
   }
   // The copy cannot read the file either, so nothing may replace it.
-  EXPECT_EQ(result.warning, "설정 백업에 실패해 저장을 잠갔습니다.");
+  EXPECT_EQ(result.warning->description(), "설정 백업에 실패해 저장을 잠갔습니다.");
   EXPECT_TRUE(result.readOnly);
   expectSaveLocked(store);
   EXPECT_EQ(filesIn(root.path()).size(), 1u);

@@ -15,9 +15,13 @@ struct ProgramRun {
   std::string err;
 };
 
-// The program gets this process's environment as it is at the call, and no standard input.
-inline ProgramRun runProgram(const QString& program, const QStringList& arguments, int timeoutMs = 300'000) {
+// The program gets `environment` (by default this process's as it is at the call), and no
+// standard input.
+inline ProgramRun runProgram(
+    const QString& program, const QStringList& arguments, int timeoutMs = 300'000,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
   QProcess process;
+  process.setProcessEnvironment(environment);
   process.setProgram(program);
   process.setArguments(arguments);
   process.setStandardInputFile(QProcess::nullDevice());

@@ -75,10 +75,10 @@ TEST_F(PlayerBarTest, PlaysSeeksByAnEntrysTimeAndHighlightsTheEntryBeingHeard) {
   selectToneNote();
   NotePlayer& player = m_model->player();
 
-  auto* play = findByText<QAbstractButton>(studio(), ui::PlayerBar::playText);
-  auto* position = findByText<QSlider>(studio(), ui::PlayerBar::positionName);
-  auto* speed = findByText<QComboBox>(studio(), ui::PlayerBar::speedName);
-  auto* time = findByText<QLabel>(studio(), ui::PlayerBar::timeName);
+  auto* play = findByText<QAbstractButton>(studio(), ui::PlayerBar::playText());
+  auto* position = findByText<QSlider>(studio(), ui::PlayerBar::positionName());
+  auto* speed = findByText<QComboBox>(studio(), ui::PlayerBar::speedName());
+  auto* time = findByText<QLabel>(studio(), ui::PlayerBar::timeName());
   ASSERT_NE(play, nullptr);
   ASSERT_NE(position, nullptr);
   ASSERT_NE(speed, nullptr);
@@ -90,7 +90,7 @@ TEST_F(PlayerBarTest, PlaysSeeksByAnEntrysTimeAndHighlightsTheEntryBeingHeard) {
 
   QTest::mouseClick(play, Qt::LeftButton);
   ASSERT_TRUE(player.playing());
-  EXPECT_EQ(play->accessibleName(), ui::PlayerBar::pauseText);
+  EXPECT_EQ(play->accessibleName(), ui::PlayerBar::pauseText());
   auto* pane = studio()->findChild<ui::TranscriptPane*>();
   ASSERT_NE(pane, nullptr);
   EXPECT_TRUE(eventually([&] { return pane->highlightedEntry() == 0; }, 5'000));
@@ -120,7 +120,7 @@ TEST_F(PlayerBarTest, PlaysSeeksByAnEntrysTimeAndHighlightsTheEntryBeingHeard) {
   QTest::keyClick(pane->entriesView(), Qt::Key_Right);
   EXPECT_EQ(player.positionMs(), std::min<qint64>(paused + 10'000, 20'000));
   EXPECT_EQ(pane->highlightedEntry(), 3);  // from 15.6 s
-  EXPECT_EQ(play->accessibleName(), ui::PlayerBar::playText);
+  EXPECT_EQ(play->accessibleName(), ui::PlayerBar::playText());
 
   // A click on the waveform moves the play head to that place.
   QTest::mouseClick(position, Qt::LeftButton, {}, QPoint(position->width() / 4, position->height() / 2));
@@ -133,7 +133,7 @@ TEST_F(PlayerBarTest, TheNoteBeingRecordedOffersNoPlayer) {
   recordAt(0.2F);
   ASSERT_TRUE(eventually(
       [&] { return m_model->library().selectedNoteID() == m_model->session().activeNoteID(); }, 5'000));
-  auto* play = findByText<QAbstractButton>(studio(), ui::PlayerBar::playText);
+  auto* play = findByText<QAbstractButton>(studio(), ui::PlayerBar::playText());
   ASSERT_NE(play, nullptr);
   EXPECT_FALSE(play->isEnabled());
   EXPECT_FALSE(m_model->player().noteID());

@@ -145,7 +145,7 @@ TEST_F(PresetInspectorTest, TheLanguageFilterSplitsOnlyAtCommasAndNormalisationD
   open();
   select("builtin-widget");
   EXPECT_FALSE(m_inspector->advancedOpen()) << "closed at first";
-  click(control<QToolButton>(PresetInspector::advancedTitle));
+  click(control<QToolButton>(PresetInspector::advancedTitle()));
   ASSERT_TRUE(m_inspector->advancedOpen());
 
   EXPECT_EQ(PresetInspector::languagesFromText(QStringLiteral("en,  KO ,ja")),
@@ -241,7 +241,7 @@ TEST_F(PresetInspectorTest, ChoicesTogglesAndTheTitleMenuEditThePreset) {
   for (QLabel* label : m_inspector->findChildren<QLabel*>()) {
     texts << label->text();
   }
-  EXPECT_TRUE(texts.contains(PresetInspector::title));
+  EXPECT_TRUE(texts.contains(PresetInspector::title()));
   EXPECT_TRUE(
       texts.contains(QStringLiteral("변경 내용은 자동으로 저장됩니다. Ctrl+Z로 되돌릴 수 있습니다.")));
   EXPECT_EQ(control<QLineEdit>(QStringLiteral("프리셋 이름"))->text(), QStringLiteral("위젯"));
@@ -292,7 +292,7 @@ TEST_F(PresetInspectorTest, ALockedPresetFileDisablesTheControls) {
            control<QToolButton>(QStringLiteral("프리셋 메뉴"))}) {
     EXPECT_FALSE(widget->isEnabled()) << widget->accessibleName().toStdString();
   }
-  EXPECT_TRUE(control<QToolButton>(PresetInspector::advancedTitle)->isEnabled());
+  EXPECT_TRUE(control<QToolButton>(PresetInspector::advancedTitle())->isEnabled());
 }
 
 TEST(CheckerboardTest, AlternatesTenPointGreyAndWhiteSquares) {

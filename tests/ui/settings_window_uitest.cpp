@@ -53,7 +53,7 @@ TEST_F(SettingsWindowTest, HasAFixedSizeAndThreeSections) {
   }
   EXPECT_EQ(titles,
             (QStringList{QStringLiteral("로컬 인식"), QStringLiteral("오버레이"), QStringLiteral("계정")}));
-  for (const QString& text : {ui::GraphicsDeviceBox::cliChooses, ui::SettingsWindow::editTip}) {
+  for (const QString& text : {ui::GraphicsDeviceBox::cliChooses(), ui::SettingsWindow::editTip()}) {
     EXPECT_NE(findByText(&window, text), nullptr) << text.toStdString();
   }
 }
@@ -163,9 +163,9 @@ TEST_F(SettingsWindowTest, TheGraphicsDeviceBoxListsTheDevicesAndStoresThePick) 
       {"index": 0, "name": "llvmpipe", "type": "cpu"}, {"index": 1, "name": "Radeon 780M", "type": "integrated"},
       {"index": 2, "name": "GeForce RTX 4060", "type": "discrete"}]})");
   ui::SettingsWindow& window = makeSettings();
-  const QString defaultLine = ui::GraphicsDeviceBox::defaultDevice.arg(QStringLiteral("GeForce RTX 4060"));
+  const QString defaultLine = ui::GraphicsDeviceBox::defaultDevice().arg(QStringLiteral("GeForce RTX 4060"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return findByText<QLabel>(&window, defaultLine) != nullptr; }, 20'000));
-  auto* picker = control<QComboBox>(ui::GraphicsDeviceBox::pickerLabel);
+  auto* picker = control<QComboBox>(ui::GraphicsDeviceBox::pickerLabel());
   EXPECT_EQ(optionsOf(picker), (QStringList{QStringLiteral("자동"), QStringLiteral("llvmpipe (소프트웨어, 느림)"),
                                             QStringLiteral("Radeon 780M"), QStringLiteral("GeForce RTX 4060")}));
   EXPECT_EQ(picker->currentText(), QStringLiteral("자동"));

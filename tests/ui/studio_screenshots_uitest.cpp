@@ -2,10 +2,10 @@
 // its minimum size, of the settings window's sections and of the tray menu, saved in the build
 // tree's artefacts folder for a person to look at; and at the minimum size, a check that no label
 // or button is narrower than its text needs and no two controls overlap.
-#include <QAbstractButton>
 #include <QScrollArea>
 #include <QTabWidget>
 
+#include "support/layout_checks.h"
 #include "support/studio_fixture.h"
 #include "ui/settings/settings_window.h"
 #include "ui/studio/detail_column.h"
@@ -26,56 +26,6 @@ TranscriptEntry entry(std::int64_t sequence, std::int64_t startMs, const std::st
   made.text = text;
   made.translation = translation;
   return made;
-}
-
-// Visible text controls whose width is less than their text needs (clipped), by their text.
-QStringList clippedTexts(QWidget* root) {
-  QStringList clipped;
-  for (QWidget* widget : root->findChildren<QWidget*>()) {
-    if (!widget->isVisibleTo(root) || widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) {
-      continue;
-    }
-    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !label->wordWrap() &&
-                                                     !label->text().isEmpty() &&
-                                                     label->width() < label->minimumSizeHint().width()) {
-      clipped << label->text();
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(widget);
-        button != nullptr && !button->text().isEmpty() &&
-        button->width() < button->minimumSizeHint().width()) {
-      clipped << button->text();
-    }
-  }
-  return clipped;
-}
-
-// Pairs of visible sibling controls whose frames overlap.
-QStringList overlaps(QWidget* root) {
-  QStringList found;
-  for (QWidget* parent : root->findChildren<QWidget*>()) {
-    if (!parent->isVisibleTo(root) || parent->inherits("QStackedWidget") ||
-        parent->inherits("QAbstractScrollArea")) {
-      continue;
-    }
-    std::vector<QWidget*> children;
-    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (child->isVisibleTo(root) && !child->isWindow() && !child->geometry().isEmpty() &&
-          (qobject_cast<QLabel*>(child) != nullptr || qobject_cast<QAbstractButton*>(child) != nullptr ||
-           qobject_cast<QComboBox*>(child) != nullptr)) {
-        children.push_back(child);
-      }
-    }
-    for (std::size_t i = 0; i < children.size(); ++i) {
-      for (std::size_t j = i + 1; j < children.size(); ++j) {
-        if (children[i]->geometry().intersects(children[j]->geometry())) {
-          found << children[i]->objectName() + QLatin1Char('/') + children[i]->accessibleName() +
-                       QStringLiteral(" × ") + children[j]->objectName() + QLatin1Char('/') +
-                       children[j]->accessibleName();
-        }
-      }
-    }
-  }
-  return found;
 }
 
 class StudioScreenshots : public StudioTest {

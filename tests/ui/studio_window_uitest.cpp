@@ -160,8 +160,8 @@ const ControlCase controlCases[] = {
      [](StudioControls& t) {
        EXPECT_TRUE(t.model().session().liveTranslation());
        EXPECT_EQ(t.model().session().translationLanguage(), QStringLiteral("ja"));
-       EXPECT_NE(findByText(t.studio(), ui::RecordingControls::translationLine), nullptr);
-       EXPECT_EQ(findByText(t.studio(), ui::RecordingControls::localLine), nullptr);
+       EXPECT_NE(findByText(t.studio(), ui::RecordingControls::translationLine()), nullptr);
+       EXPECT_EQ(findByText(t.studio(), ui::RecordingControls::localLine()), nullptr);
      }},
     {"ModelDownloadAndCancel", [](StudioControls& t) { click(t.studio(), QStringLiteral("모델 다운로드")); },
      [](StudioControls& t) {
@@ -312,8 +312,8 @@ const ControlCase controlCases[] = {
      },
      [](StudioControls& t) {
        EXPECT_TRUE(findByText(t.studio(), QStringLiteral("남겨둔 이야기를 이어가세요."))->isVisible());
-       EXPECT_TRUE(
-           findByText(t.studio(), QStringLiteral("원본 오디오와 대본은 이 컴퓨터에 보관됩니다."))->isVisible());
+       EXPECT_TRUE(findByText(t.studio(), QStringLiteral("원본 오디오와 대본은 이 컴퓨터에 보관됩니다."))
+                       ->isVisible());
        EXPECT_FALSE(findByText(t.studio(), QStringLiteral("녹음 시작"))->isVisible());
        EXPECT_FALSE(findByText(t.studio(), QStringLiteral("오버레이 미리보기"))->isVisible());
        EXPECT_TRUE(findByText(t.studio(), QStringLiteral("계정 연결"))->isVisible());
@@ -357,7 +357,7 @@ const ControlCase controlCases[] = {
        EXPECT_NE(findByText(t.studio(), QStringLiteral("기존 Sayloom 계정")), nullptr);
        EXPECT_NE(findByText(t.studio(), QStringLiteral("Mina")), nullptr);
        EXPECT_NE(findByText(t.studio(), QStringLiteral("mina@example.com")), nullptr);
-       EXPECT_NE(findByText(t.studio(), ui::CloudControls::creditsNote), nullptr);
+       EXPECT_NE(findByText(t.studio(), ui::CloudControls::creditsNote()), nullptr);
      }},
     {"WebNoteOpensForALinkedNote",
      [](StudioControls& t) {
@@ -440,16 +440,16 @@ TEST_F(StudioWindowTest, EmptyTranscriptTitlesFollowTheRecording) {
     QString title;
   };
   const Case cases[] = {
-      {"no note", [] {}, ui::TranscriptPane::waitingTitle},
-      {"recording, nothing recognised yet", [&] { recordAt(0.1F); }, ui::TranscriptPane::listeningTitle},
+      {"no note", [] {}, ui::TranscriptPane::waitingTitle()},
+      {"recording, nothing recognised yet", [&] { recordAt(0.1F); }, ui::TranscriptPane::listeningTitle()},
       {"stopped note without entries", [&] { QCoro::waitFor(m_model->stopRecording()); },
-       ui::TranscriptPane::waitingTitle},
+       ui::TranscriptPane::waitingTitle()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
     EXPECT_TRUE(shows(c.title));
-    EXPECT_TRUE(shows(ui::TranscriptPane::emptyHint));
+    EXPECT_TRUE(shows(ui::TranscriptPane::emptyHint()));
     EXPECT_FALSE(pane->entriesView()->isVisible());
   }
 }
@@ -506,7 +506,7 @@ TEST_F(StudioWindowTest, NoteRowsShowTimeDurationAndTheRecoveryBadge) {
   EXPECT_EQ(row.data(ui::NoteListModel::DetailRole).toString(), detail);
   EXPECT_TRUE(row.data(ui::NoteListModel::RecoverableRole).toBool());
   EXPECT_EQ(row.data(Qt::AccessibleTextRole).toString(),
-            QStringLiteral("interrupted\n") + detail + QLatin1Char('\n') + ui::NoteList::recoverableBadge);
+            QStringLiteral("interrupted\n") + detail + QLatin1Char('\n') + ui::NoteList::recoverableBadge());
 
   incomplete.completed = true;
   LocalNoteStore(root()).save(incomplete);
@@ -536,7 +536,7 @@ TEST_F(StudioWindowTest, PresetRowsGroupBuiltInsAndTagShownOnes) {
     ASSERT_NE(preset, nullptr);
     const QString name = QString::fromStdString(preset->Name);
     EXPECT_EQ(row.data(Qt::AccessibleTextRole).toString(),
-              preset->IsEnabled ? name + QLatin1Char('\n') + ui::PresetList::shownTag : name);
+              preset->IsEnabled ? name + QLatin1Char('\n') + ui::PresetList::shownTag() : name);
     shown += preset->IsEnabled ? 1 : 0;
   }
   EXPECT_EQ(headings, (QStringList{QStringLiteral("기본 프리셋"), QStringLiteral("사용자 프리셋 0")}));
@@ -563,7 +563,7 @@ TEST_F(StudioWindowTest, EditingOnePresetRepaintsOnlyItsRow) {
   // What assistive technology reads for a preset's row.
   const auto reads = [](const OverlayPreset& preset) {
     const QString name = QString::fromStdString(preset.Name);
-    return preset.IsEnabled ? name + QLatin1Char('\n') + ui::PresetList::shownTag : name;
+    return preset.IsEnabled ? name + QLatin1Char('\n') + ui::PresetList::shownTag() : name;
   };
   struct Case {
     const char* name;

@@ -9,18 +9,21 @@
 #include <algorithm>
 
 #include "app/app_status.h"
+#include "app/error_text.h"
 #include "app/notes/note_library.h"
 #include "core/cloud_contract.h"
 #include "core/cloud_notes_rules.h"
+#include "core/translatable.h"
 #include "platform/web_browser.h"
 
 namespace sayloom {
 
 namespace {
-const char* const workspacesUnreadable =
-    "계정은 기기에 보관되어 있습니다. 온라인에서 워크스페이스를 다시 불러와 주세요.";
-const char* const savedToCloud = "클라우드 노트에 저장했습니다";
-const char* const liveSyncStopped = "클라우드 번역을 중지했습니다. 로컬 녹음은 계속됩니다. ";
+const char* const workspacesUnreadable = SAYLOOM_TR_NOOP(
+    "sayloom::messages", "계정은 기기에 보관되어 있습니다. 온라인에서 워크스페이스를 다시 불러와 주세요.");
+const char* const savedToCloud = SAYLOOM_TR_NOOP("sayloom::messages", "클라우드 노트에 저장했습니다");
+const char* const liveSyncStopped = SAYLOOM_TR_NOOP(
+    "sayloom::messages", "클라우드 번역을 중지했습니다. 로컬 녹음은 계속됩니다. %1");  // %1: why
 
 QString origin() { return QString::fromUtf8(CloudContract::origin.data(), CloudContract::origin.size()); }
 }  // namespace
@@ -104,7 +107,7 @@ QCoro::Task<bool> AccountCloudAccess::restore() {
       co_await loadWorkspaces();
     } catch (...) {
       if (this->profile()) {
-        status.warn(QString::fromUtf8(workspacesUnreadable));
+        status.warn(messageText(workspacesUnreadable));
       } else {
         status.warnCurrentException();  // the failure took the account with it (a revoked sign-in)
       }
@@ -291,7 +294,7 @@ QCoro::Task<void> AccountCloudAccess::syncSelected(bool translate) {
       library.markChanged(syncedID);
     }
     m_context->refreshOverlays();
-    status.setStatus(QString::fromUtf8(savedToCloud));
+    status.setStatus(messageText(savedToCloud));
   } catch (...) {
     cancelled = m_cancel.stop_requested();
     if (!cancelled) {
@@ -348,7 +351,7 @@ QCoro::Task<void> AccountCloudAccess::syncLiveNote(QString noteID, bool translat
   NativeNote* current = library.find(noteID);
   // The user must see why the translation stopped, even when the save below fails as well.
   if (current == nullptr) {
-    m_context->status.warnFirst(QString::fromUtf8(liveSyncStopped) + failure);
+    m_context->status.warnFirst(messageText(liveSyncStopped, {failure}));
     co_return;
   }
   NativeNote merged = *current;
@@ -362,7 +365,7 @@ QCoro::Task<void> AccountCloudAccess::syncLiveNote(QString noteID, bool translat
   }
   *current = merged;
   library.markChanged(noteID);
-  m_context->status.warnFirst(QString::fromUtf8(liveSyncStopped) + failure);
+  m_context->status.warnFirst(messageText(liveSyncStopped, {failure}));
   try {
     co_await library.save(merged);
   } catch (...) {

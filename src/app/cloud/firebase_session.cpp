@@ -260,7 +260,7 @@ QCoro::Task<std::optional<std::string>> FirebaseSession::readSecret() {
   try {
     co_return co_await m_storeWorker.run(std::move(work));
   } catch (const SecretStoreError& error) {
-    throw NativeError::message(messages::secretReadFailed(error.code()));
+    throw messages::secretReadFailed(error.code());
   }
 }
 
@@ -270,7 +270,7 @@ QCoro::Task<void> FirebaseSession::writeSecret(const StoredCredential& credentia
   try {
     co_await m_storeWorker.run(std::move(work));
   } catch (const SecretStoreError& error) {
-    throw NativeError::message(messages::secretWriteFailed(error.code()));
+    throw messages::secretWriteFailed(error.code());
   }
 }
 
@@ -280,7 +280,7 @@ QCoro::Task<void> FirebaseSession::removeSecret() {
   try {
     co_await m_storeWorker.run(std::move(work));
   } catch (const SecretStoreError& error) {
-    throw NativeError::message(messages::secretDeleteFailed(error.code()));
+    throw messages::secretDeleteFailed(error.code());
   }
 }
 

@@ -8,10 +8,12 @@
 
 #include "app/app_status.h"
 #include "app/concurrency/serial_worker.h"
+#include "app/error_text.h"
 #include "app/notes/note_library.h"
 #include "app/recording/recording_session.h"
 #include "core/data_paths.h"
 #include "core/transcript_export.h"
+#include "core/translatable.h"
 #include "platform/save_dialog.h"
 
 namespace sayloom {
@@ -24,7 +26,7 @@ std::filesystem::path toPath(const QString& path) { return std::filesystem::path
 std::optional<QString> doneStatus(ExportFormat format) {
   switch (format) {
     case ExportFormat::audio:
-      return QStringLiteral("원본 오디오를 WAV로 내보냈습니다");
+      return messageText(SAYLOOM_TR_NOOP("sayloom::messages", "원본 오디오를 WAV로 내보냈습니다"));
     case ExportFormat::transcript:
     case ExportFormat::srt:
     case ExportFormat::webVtt:

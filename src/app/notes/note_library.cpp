@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/app_status.h"
+#include "app/error_text.h"
 #include "core/chunk_files.h"
 #include "core/data_paths.h"
 #include "core/uuid.h"
@@ -92,7 +93,7 @@ QCoro::Task<void> NoteLibrary::reload() {
   m_stamps = std::move(listed->second);
   setNotes(std::move(listing->notes));
   if (!listing->warnings.empty()) {
-    m_status.warn(QString::fromStdString(listing->warnings.front()));
+    m_status.warn(warningText(listing->warnings.front()));
   }
   if (!m_selectedNoteID && !m_notes.empty()) {
     setSelectedNoteID(QString::fromStdString(m_notes.front().id));

@@ -6,6 +6,7 @@
 
 #include "app/concurrency/main_thread.h"
 #include "app/concurrency/serial_worker.h"
+#include "app/error_text.h"
 #include "core/data_paths.h"
 #include "platform/pulse_sink.h"
 
@@ -63,7 +64,7 @@ QCoro::Task<void> NotePlayer::open(std::optional<QString> id) {
     loaded = co_await runInBackground(std::move(load));
   } catch (const std::exception& error) {
     if (self && generation == m_generation) {
-      emit problem(QString::fromUtf8(error.what()));
+      emit problem(warningText(error), true);
     }
     co_return;
   }
@@ -93,7 +94,7 @@ void NotePlayer::play() {
     return;
   }
   if (!available()) {
-    emit problem(QString::fromUtf8(messages::playbackNoAudio));
+    emit problem(messageText(messages::playbackNoAudio), true);
     return;
   }
   if (m_position >= m_timeline.totalSamples()) {
@@ -105,7 +106,7 @@ void NotePlayer::play() {
     for (const std::int64_t index : m_gaps) {
       names << QString::number(index + 1);
     }
-    emit problem(QString::fromUtf8(messages::playbackGapsPrefix) + names.join(QStringLiteral(", ")));
+    emit problem(messageText(messages::playbackGaps, {names.join(QStringLiteral(", "))}), false);
   }
   startStream();
 }
@@ -167,7 +168,7 @@ void NotePlayer::startStream() {
     m_stream->start();
   } catch (const std::exception& error) {
     m_stream.reset();
-    emit problem(QString::fromUtf8(messages::playbackNoOutput) + QString::fromUtf8(error.what()));
+    emit problem(messageText(messages::playbackNoOutput, {QString::fromUtf8(error.what())}), true);
     return;
   }
   m_tick.start();
@@ -204,11 +205,11 @@ void NotePlayer::onEvent(PlaybackStream::Event event) {
       return;
     case PlaybackStream::Event::outputLost:
       stopStream();
-      emit problem(QString::fromUtf8(messages::playbackOutputLost));
+      emit problem(messageText(messages::playbackOutputLost), true);
       return;
     case PlaybackStream::Event::audioGone:
       close();
-      emit problem(QString::fromUtf8(messages::playbackNoteGone));
+      emit problem(messageText(messages::playbackNoteGone), true);
       return;
   }
 }

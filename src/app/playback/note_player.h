@@ -10,7 +10,7 @@
 // Threads: main thread only. The stream's events are posted to the main thread.
 //
 // Errors: operations never throw; failures end in `problem` (a user-facing text) and a stopped
-// player.
+// player. The notice about silent gaps comes through `problem` too, with `stopped` false.
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -22,16 +22,22 @@
 #include <optional>
 
 #include "app/playback/playback_stream.h"
+#include "core/translatable.h"
 #include "core/waveform.h"
 #include "platform/audio_sink.h"
 
 namespace sayloom::messages {
-inline constexpr const char* playbackOutputLost = "사운드 서버와 연결이 끊겨 재생을 멈췄습니다.";
-inline constexpr const char* playbackNoteGone = "재생하던 노트가 삭제되어 재생을 멈췄습니다.";
-inline constexpr const char* playbackNoOutput = "소리를 재생할 수 없습니다: ";
-inline constexpr const char* playbackGapsPrefix =
-    "오디오 조각이 없거나 짧은 부분은 무음으로 재생합니다: 조각 ";
-inline constexpr const char* playbackNoAudio = "이 노트에는 재생할 오디오가 없습니다.";
+inline constexpr const char* playbackOutputLost =
+    SAYLOOM_TR_NOOP("sayloom::messages", "사운드 서버와 연결이 끊겨 재생을 멈췄습니다.");
+inline constexpr const char* playbackNoteGone =
+    SAYLOOM_TR_NOOP("sayloom::messages", "재생하던 노트가 삭제되어 재생을 멈췄습니다.");
+inline constexpr const char* playbackNoOutput =
+    SAYLOOM_TR_NOOP("sayloom::messages", "소리를 재생할 수 없습니다: %1");  // %1: why
+// %1: the chunks' numbers, from 1, separated by ", ".
+inline constexpr const char* playbackGaps =
+    SAYLOOM_TR_NOOP("sayloom::messages", "오디오 조각이 없거나 짧은 부분은 무음으로 재생합니다: 조각 %1");
+inline constexpr const char* playbackNoAudio =
+    SAYLOOM_TR_NOOP("sayloom::messages", "이 노트에는 재생할 오디오가 없습니다.");
 }  // namespace sayloom::messages
 
 namespace sayloom {
@@ -75,7 +81,7 @@ signals:
   void positionChanged();  // while playing, about 20 times a second, and on seek
   void speedChanged();
   void finished();  // played to the note's end
-  void problem(const QString& text);
+  void problem(const QString& text, bool stopped);
 
 private:
   void startStream();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/app_status.h"
+#include "app/error_text.h"
 #include "core/atomic_file.h"
 #include "core/native_error.h"
 #include "core/preset_document.h"
@@ -86,7 +87,7 @@ QCoro::Task<bool> PresetEditor::loadPresets() {
   setPresets(std::move(loaded->presets));
   m_presetsLoaded = true;
   if (loaded->warning) {
-    m_status.warn(QString::fromStdString(*loaded->warning));
+    m_status.warn(warningText(*loaded->warning));
   }
   setPresetReadOnly(loaded->readOnly);
   setSelectedPresetID(QString::fromStdString(m_presets.front().Id));
@@ -173,7 +174,14 @@ void PresetEditor::newPreset(bool duplicate) {
     return;
   }
   beginEdit();
-  OverlayPreset preset = duplicate ? selectedPreset().duplicate() : OverlayPreset();
+  // The name it is given is the user's from now on, in the language the user had then.
+  OverlayPreset preset;
+  if (duplicate) {
+    const QString name = QString::fromStdString(selectedPreset().Name);
+    preset = selectedPreset().duplicate(messageText(presetDefaults::copyName, {name}).toStdString());
+  } else {
+    preset.Name = messageText(presetDefaults::name).toStdString();
+  }
   preset.normalize();
   const QString id = QString::fromStdString(preset.Id);
   std::vector<OverlayPreset> presets = m_presets;
@@ -250,7 +258,7 @@ QCoro::Task<void> PresetEditor::importPresets() {
   setPresets(std::move(presets));
   setSelectedPresetID(first);
   scheduleSave();
-  m_status.setStatus(QString::fromUtf8(messages::presetsImported));
+  m_status.setStatus(messageText(messages::presetsImported));
 }
 
 QCoro::Task<void> PresetEditor::exportPresets() {

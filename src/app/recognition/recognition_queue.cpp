@@ -6,6 +6,7 @@
 
 #include "app/app_status.h"
 #include "app/concurrency/serial_worker.h"
+#include "app/error_text.h"
 #include "app/notes/note_library.h"
 #include "app/recognition/whisper_recognition_service.h"
 #include "app/settings/user_settings.h"
@@ -15,14 +16,17 @@
 #include "core/chunk_files.h"
 #include "core/data_paths.h"
 #include "core/native_error.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
 namespace {
 
-const QString backlogStatus =
-    QStringLiteral("인식이 밀리고 있습니다. 원본 저장은 계속되며 중지 후 대본 복구로 처리할 수 있습니다.");
-const QString recoveringStatus = QStringLiteral("저장된 오디오에서 대본을 복구합니다");
+const char* const backlogStatus =
+    SAYLOOM_TR_NOOP("sayloom::messages",
+                    "인식이 밀리고 있습니다. 원본 저장은 계속되며 중지 후 대본 복구로 처리할 수 있습니다.");
+const char* const recoveringStatus =
+    SAYLOOM_TR_NOOP("sayloom::messages", "저장된 오디오에서 대본을 복구합니다");
 
 // The chunk files of a note's audio folder and the seconds they hold.
 struct ChunkListing {
@@ -65,7 +69,7 @@ void RecognitionQueue::enqueue(const QString& file, std::int64_t index, const QS
     return;  // the chunk stays on disk for recovery
   }
   if (m_pending.size() >= backlogLimit) {
-    m_status.setStatus(backlogStatus);
+    m_status.setStatus(messageText(backlogStatus));
   } else {
     m_pending.push_back({file, index});
     emit progressChanged();
@@ -175,7 +179,7 @@ QCoro::Task<void> RecognitionQueue::runRecovery(QString noteID, std::function<bo
   };
 
   if (!m_model.modelReady()) {
-    m_status.warn(QString::fromUtf8(messages::downloadModelFirst));
+    m_status.warn(messageText(messages::downloadModelFirst));
     finish();
     co_return;
   }
@@ -188,7 +192,7 @@ QCoro::Task<void> RecognitionQueue::runRecovery(QString noteID, std::function<bo
     co_return;
   }
   if (listing->chunks.empty()) {
-    m_status.warn(QString::fromUtf8(messages::noAudioToRecover));
+    m_status.warn(messageText(messages::noAudioToRecover));
     finish();
     co_return;
   }
@@ -210,7 +214,7 @@ QCoro::Task<void> RecognitionQueue::runRecovery(QString noteID, std::function<bo
     }
   }
   m_pending = std::move(queued);
-  m_status.setStatus(recoveringStatus);
+  m_status.setStatus(messageText(recoveringStatus));
   startWorker(noteID);
   finish();
 }

@@ -25,7 +25,7 @@ platform::SoundFileReader openReader(const std::filesystem::path& file) {
   try {
     return platform::SoundFileReader(file);
   } catch (const platform::SoundFileError& error) {
-    throw NativeError::message(messages::soundFileUnreadablePrefix + std::string(error.what()));
+    throw NativeError::message(messages::soundFileUnreadable, {error.what()});
   }
 }
 
@@ -40,7 +40,7 @@ std::int16_t toSample(float value) {
 
 SoundFileChunker::SoundFileChunker(const std::filesystem::path& file) : m_reader(openReader(file)) {
   if (m_reader.sampleRate() <= 0) {
-    throw NativeError::message(messages::soundFileUnreadablePrefix + std::string("no sample rate"));
+    throw NativeError::message(messages::soundFileUnreadable, {"no sample rate"});
   }
   if (m_reader.sampleRate() != outputRate) {
     m_resampler = std::make_unique<platform::SoxrResampler>(m_reader.sampleRate(), outputRate);
@@ -62,7 +62,7 @@ void SoundFileChunker::fill() {
     try {
       got = m_reader.readMono(readFrames, m_mono);
     } catch (const platform::SoundFileError& error) {
-      throw NativeError::message(messages::soundFileUnreadablePrefix + std::string(error.what()));
+      throw NativeError::message(messages::soundFileUnreadable, {error.what()});
     }
     if (got == 0) {
       m_ended = true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/native_note.h"
+#include "core/translatable.h"
 #include "platform/sound_file_reader.h"
 
 namespace sayloom {
@@ -28,13 +29,15 @@ class Resampler;
 }
 
 namespace messages {
-inline constexpr const char* soundFileUnreadablePrefix = "오디오 파일을 읽지 못했습니다: ";
+// %1: libsndfile's reason.
+inline constexpr const char* soundFileUnreadable =
+    SAYLOOM_TR_NOOP("sayloom::messages", "오디오 파일을 읽지 못했습니다: %1");
 }  // namespace messages
 
 // The PCM of a sound file in chunks. Blocking: call it off the main thread.
 class SoundFileChunker {
 public:
-  // Throws NativeError(soundFileUnreadablePrefix + libsndfile's text) for a file that cannot be
+  // Throws NativeError(soundFileUnreadable with libsndfile's text) for a file that cannot be
   // opened or is not audio.
   explicit SoundFileChunker(const std::filesystem::path& file);
   ~SoundFileChunker();
@@ -44,7 +47,7 @@ public:
   // The chunks the file's declared length gives.
   std::int64_t expectedChunks() const;
   // The next chunk's little-endian PCM bytes: 256,000 of them, fewer only for the last; empty at
-  // the end. Throws NativeError(soundFileUnreadablePrefix + ...) when reading fails.
+  // the end. Throws NativeError(soundFileUnreadable) when reading fails.
   std::string next();
 
 private:
@@ -68,7 +71,7 @@ QCoro::Task<std::shared_ptr<SoundFileChunker>> openSoundFile(std::filesystem::pa
 
 // Transcribes the chunks of `sound` one by one with `recognizer`. `progress` (optional) is called
 // after each chunk with the chunks done and the chunks expected (never fewer than done). Throws
-// NativeError(soundFileUnreadablePrefix + ...) when reading fails, Cancelled when `stop` is
+// NativeError(soundFileUnreadable) when reading fails, Cancelled when `stop` is
 // signalled, and the recognition service's errors.
 QCoro::Task<FileTranscription> transcribeSoundFile(
     WhisperRecognitionService& recognizer, std::shared_ptr<SoundFileChunker> sound, std::string language,

@@ -31,12 +31,13 @@
 #include "core/engine_devices.h"
 #include "core/engine_protocol.h"
 #include "core/native_note.h"
+#include "core/translatable.h"
 
 namespace sayloom {
 
 namespace messages {
-inline constexpr const char* residentEngineGivenUp =
-    "음성 인식 엔진이 두 번 멈춰, 이번 실행에서는 구간마다 whisper-cli로 인식합니다.";
+inline constexpr const char* residentEngineGivenUp = SAYLOOM_TR_NOOP(
+    "sayloom::messages", "음성 인식 엔진이 두 번 멈춰, 이번 실행에서는 구간마다 whisper-cli로 인식합니다.");
 }  // namespace messages
 
 class WhisperRecognitionService {

@@ -25,6 +25,7 @@
 #include "core/chunk_files.h"
 #include "core/display.h"
 #include "core/thread_annotations.h"
+#include "core/translatable.h"
 #include "platform/audio_source.h"
 #include "platform/resampler.h"
 
@@ -33,25 +34,33 @@ struct sl_ring;
 namespace sayloom {
 
 namespace messages {
-inline constexpr const char* microphoneDenied =
-    "마이크 접근이 거부되었습니다. 시스템 설정 → 개인정보 보호 및 보안 → 마이크에서 허용해 주세요.";
+inline constexpr const char* microphoneDenied = SAYLOOM_TR_NOOP(
+    "sayloom::messages",
+    "마이크 접근이 거부되었습니다. 시스템 설정 → 개인정보 보호 및 보안 → 마이크에서 허용해 주세요.");
 inline constexpr const char* microphoneFormat =
-    "마이크 형식을 읽지 못했습니다. 입력 장치를 다시 선택해 주세요.";
-inline constexpr const char* converterUnavailable = "오디오 변환기를 준비하지 못했습니다.";
+    SAYLOOM_TR_NOOP("sayloom::messages", "마이크 형식을 읽지 못했습니다. 입력 장치를 다시 선택해 주세요.");
+inline constexpr const char* converterUnavailable =
+    SAYLOOM_TR_NOOP("sayloom::messages", "오디오 변환기를 준비하지 못했습니다.");
 inline constexpr const char* systemAudioStartFailed =
-    "시스템 오디오를 시작하지 못했습니다. 화면 및 시스템 오디오 녹음 권한을 확인해 주세요.";
+    SAYLOOM_TR_NOOP("sayloom::messages",
+                    "시스템 오디오를 시작하지 못했습니다. 화면 및 시스템 오디오 녹음 권한을 확인해 주세요.");
 inline constexpr const char* inputConfigurationChanged =
-    "입력 장치 구성이 변경되었습니다. 녹음을 저장한 뒤 장치를 확인하고 다시 시작해 주세요.";
+    SAYLOOM_TR_NOOP("sayloom::messages",
+                    "입력 장치 구성이 변경되었습니다. 녹음을 저장한 뒤 장치를 확인하고 다시 시작해 주세요.");
 inline constexpr const char* systemRecordingStopped =
-    "시스템 녹음이 중단되었습니다. 저장된 오디오는 보존됩니다.";
-inline constexpr const char* systemAudioFormatChanged = "시스템 오디오 형식이 변경되어 녹음을 중단합니다.";
-inline constexpr const char* captureOverrun =
+    SAYLOOM_TR_NOOP("sayloom::messages", "시스템 녹음이 중단되었습니다. 저장된 오디오는 보존됩니다.");
+inline constexpr const char* systemAudioFormatChanged =
+    SAYLOOM_TR_NOOP("sayloom::messages", "시스템 오디오 형식이 변경되어 녹음을 중단합니다.");
+inline constexpr const char* captureOverrun = SAYLOOM_TR_NOOP(
+    "sayloom::messages",
     "오디오 처리 속도가 입력을 따라가지 못했습니다. 누락을 감지해 녹음을 중단합니다. 저장된 부분을 확인해 "
-    "주세요.";
-inline constexpr const char* conversionFailed = "오디오 변환에 실패했습니다. 원본 저장을 확인해 주세요.";
-inline constexpr const char* chunkWriteFailed =
-    "녹음 파일을 저장하지 못했습니다. 디스크 공간과 폴더 권한을 확인해 주세요.";
-inline constexpr const char* lastChunkFailed = "마지막 녹음 파일 저장에 실패했습니다.";
+    "주세요.");
+inline constexpr const char* conversionFailed =
+    SAYLOOM_TR_NOOP("sayloom::messages", "오디오 변환에 실패했습니다. 원본 저장을 확인해 주세요.");
+inline constexpr const char* chunkWriteFailed = SAYLOOM_TR_NOOP(
+    "sayloom::messages", "녹음 파일을 저장하지 못했습니다. 디스크 공간과 폴더 권한을 확인해 주세요.");
+inline constexpr const char* lastChunkFailed =
+    SAYLOOM_TR_NOOP("sayloom::messages", "마지막 녹음 파일 저장에 실패했습니다.");
 inline constexpr const char* diagnosticMismatchPrefix = "Capture conversion/chunk duration mismatch: ";
 }  // namespace messages
 

@@ -11,12 +11,14 @@
 #include "app/cloud/cloud_access.h"
 #include "app/concurrency/main_thread.h"
 #include "app/concurrency/serial_worker.h"
+#include "app/error_text.h"
 #include "app/notes/note_library.h"
 #include "app/recognition/recognition_queue.h"
 #include "app/recording/audio_capture.h"
 #include "app/speech_model/model_installer.h"
 #include "core/data_paths.h"
 #include "core/native_error.h"
+#include "core/translatable.h"
 #include "platform/display_list.h"
 #include "platform/sleep_watcher.h"
 
@@ -24,18 +26,22 @@ namespace sayloom {
 
 namespace {
 
-const QString recordingStatus = QStringLiteral("기기에서 녹음·인식 중");
-const QString recordingWithoutModelStatus =
-    QStringLiteral("원본 오디오 녹음 중 · 모델을 준비한 뒤 대본 복구 가능");
-const QString stoppedWhileRecognizingStatus = QStringLiteral("녹음 저장 완료 · 남은 대본 처리 중");
-const QString stoppedStatus = QStringLiteral("녹음을 기기에 저장했습니다");
-const QString liveTranslationWarning = QStringLiteral("실시간 번역에는 모델·계정·워크스페이스가 필요합니다.");
-const char* const chooseDisplayMessage = "시스템 오디오를 녹음할 화면을 먼저 선택해 주세요.";
-const QString sleepWarning =
-    QStringLiteral("컴퓨터가 잠자기에 들어가 녹음을 저장합니다. 깨어난 뒤 새 녹음을 시작해 주세요.");
-const QString systemAudioPermissionWarning = QStringLiteral(
-    "시스템 오디오 권한이 필요합니다. 시스템 설정에서 화면 및 시스템 오디오 녹음을 허용하고 다시 시도해 "
-    "주세요.");
+const char* const recordingStatus = SAYLOOM_TR_NOOP("sayloom::messages", "기기에서 녹음·인식 중");
+const char* const recordingWithoutModelStatus =
+    SAYLOOM_TR_NOOP("sayloom::messages", "원본 오디오 녹음 중 · 모델을 준비한 뒤 대본 복구 가능");
+const char* const stoppedWhileRecognizingStatus =
+    SAYLOOM_TR_NOOP("sayloom::messages", "녹음 저장 완료 · 남은 대본 처리 중");
+const char* const stoppedStatus = SAYLOOM_TR_NOOP("sayloom::messages", "녹음을 기기에 저장했습니다");
+const char* const liveTranslationWarning =
+    SAYLOOM_TR_NOOP("sayloom::messages", "실시간 번역에는 모델·계정·워크스페이스가 필요합니다.");
+const char* const chooseDisplayMessage =
+    SAYLOOM_TR_NOOP("sayloom::messages", "시스템 오디오를 녹음할 화면을 먼저 선택해 주세요.");
+const char* const sleepWarning = SAYLOOM_TR_NOOP(
+    "sayloom::messages", "컴퓨터가 잠자기에 들어가 녹음을 저장합니다. 깨어난 뒤 새 녹음을 시작해 주세요.");
+const char* const systemAudioPermissionWarning =
+    SAYLOOM_TR_NOOP("sayloom::messages",
+                    "시스템 오디오 권한이 필요합니다. 시스템 설정에서 화면 및 시스템 오디오 녹음을 허용하고 "
+                    "다시 시도해 주세요.");
 
 // Posts `work` to the main thread; it runs only while `target` still exists.
 template <typename Target, typename Work>
@@ -66,7 +72,7 @@ RecordingSession::RecordingSession(Parts parts, CaptureFactory makeCapture,
       m_makeCapture(std::move(makeCapture)),
       m_sleepWatcher(sleepWatcher),
       m_displayList(displayList),
-      m_title(QString::fromUtf8(defaultNoteTitle)) {
+      m_title(messageText(defaultNoteTitle)) {
   connect(&m_parts.recognition, &RecognitionQueue::recognizingChanged, this, [this] {
     if (!m_parts.recognition.recognizing()) {
       m_trailingLock.release();
@@ -76,7 +82,7 @@ RecordingSession::RecordingSession(Parts parts, CaptureFactory makeCapture,
     // The connection ends with the session, so a late notification never reaches a destroyed one.
     connect(m_sleepWatcher, &platform::SleepWatcher::prepareForSleep, this, [this] {
       if (m_recording) {
-        stopAfter(sleepWarning);
+        stopAfter(messageText(sleepWarning));
       }
     });
   }
@@ -147,7 +153,7 @@ QCoro::Task<void> RecordingSession::loadDisplays() {
     auto check = [list] { list->checkSystemAudio(); };
     co_await runInBackground(std::move(check));
   } catch (...) {
-    m_parts.status.warn(systemAudioPermissionWarning);
+    m_parts.status.warn(messageText(systemAudioPermissionWarning));
     co_return;
   }
   m_displays = list->screens();
@@ -163,14 +169,13 @@ QCoro::Task<void> RecordingSession::start() {
   const AppStatus::WorkScope work(status);
 
   NativeNote note;
-  if (!m_title.trimmed().isEmpty()) {
-    note.title = m_title.toStdString();
-  }
+  // A new note's title is the user's; a blank one gives the default title in the user's language.
+  note.title = (m_title.trimmed().isEmpty() ? messageText(defaultNoteTitle) : m_title).toStdString();
   note.language = m_language.toStdString();
   note.source = m_source.toStdString();
   if (m_liveTranslation &&
       !m_parts.cloud.bindLiveNote(note, m_translationLanguage, m_parts.model.modelReady())) {
-    status.warn(liveTranslationWarning);
+    status.warn(messageText(liveTranslationWarning));
     co_return;
   }
 
@@ -230,7 +235,7 @@ QCoro::Task<void> RecordingSession::start() {
   }
 
   setRecording(true);
-  status.setStatus(m_parts.model.modelReady() ? recordingStatus : recordingWithoutModelStatus);
+  status.setStatus(messageText(m_parts.model.modelReady() ? recordingStatus : recordingWithoutModelStatus));
   if (m_sleepWatcher) {
     m_sleepWatcher->holdDelay();
   }
@@ -260,8 +265,9 @@ void RecordingSession::connectCapture(const QString& noteID) {
                  });
   };
   m_capture->onError = [self](const std::string& message) {
-    onMainThread(self, [message = QString::fromStdString(message)](RecordingSession& session) {
-      session.stopAfter(message);
+    onMainThread(self, [message](RecordingSession& session) {
+      // The capture's `messages` text, or the platform's own.
+      session.stopAfter(messageText(message.c_str()));
     });
   };
 }
@@ -319,7 +325,8 @@ QCoro::Task<void> RecordingSession::stop() {
   }
 
   setLevel(0);
-  status.setStatus(m_parts.recognition.recognizing() ? stoppedWhileRecognizingStatus : stoppedStatus);
+  status.setStatus(
+      messageText(m_parts.recognition.recognizing() ? stoppedWhileRecognizingStatus : stoppedStatus));
   if (m_sleepWatcher) {
     m_sleepWatcher->releaseDelay();
   }

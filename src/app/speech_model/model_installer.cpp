@@ -6,6 +6,7 @@
 
 #include "app/app_status.h"
 #include "app/concurrency/serial_worker.h"
+#include "app/error_text.h"
 #include "app/recognition/whisper_recognition_service.h"
 #include "core/atomic_file.h"
 
@@ -78,7 +79,7 @@ QCoro::Task<void> ModelInstaller::runDownload(std::stop_token stop) {
   }
   if (installed) {
     setModelReady(true);
-    m_status.setStatus(QString::fromUtf8(messages::modelReady));
+    m_status.setStatus(messageText(messages::modelReady));
   }
   setDownloadProgress(std::nullopt);
   m_downloadTask.reset();

@@ -41,7 +41,7 @@ public:
     }
     switch (m_row) {
       case CaptionLayout::Row::header:
-        return CaptionView::headerAccessibleName;
+        return CaptionView::headerAccessibleName();
       case CaptionLayout::Row::original:
         return m_view->caption().original;
       case CaptionLayout::Row::translation:

@@ -36,7 +36,7 @@ public:
 
   QSize sizeHint() const override;
 
-  static inline const QString headerAccessibleName = QStringLiteral("Sayloom 자막");
+  static QString headerAccessibleName() { return tr("Sayloom 자막"); }
 
 protected:
   void paintEvent(QPaintEvent* event) override;

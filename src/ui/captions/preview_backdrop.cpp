@@ -57,11 +57,11 @@ void paintBusy(QPainter& painter, const QRectF& rect) {
 QString PreviewBackdrop::label(Kind kind) {
   switch (kind) {
     case Kind::dark:
-      return QStringLiteral("어두운 화면");
+      return tr("어두운 화면");
     case Kind::light:
-      return QStringLiteral("밝은 화면");
+      return tr("밝은 화면");
     case Kind::busy:
-      return QStringLiteral("복잡한 화면");
+      return tr("복잡한 화면");
   }
   return {};
 }

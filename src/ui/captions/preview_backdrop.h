@@ -1,6 +1,7 @@
 #pragma once
 // The scenes a caption can be previewed over: a dark screen, a light screen and a busy screen full
 // of shapes and colours, so a preset's transparency and contrast can be judged. Stateless.
+#include <QCoreApplication>
 #include <QRectF>
 #include <QString>
 #include <array>
@@ -10,6 +11,8 @@ class QPainter;
 namespace sayloom::ui {
 
 class PreviewBackdrop {
+  Q_DECLARE_TR_FUNCTIONS(sayloom::ui::PreviewBackdrop)
+
 public:
   enum class Kind { dark, light, busy };
   static constexpr std::array<Kind, 3> kinds{Kind::dark, Kind::light, Kind::busy};

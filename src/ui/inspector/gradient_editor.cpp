@@ -19,7 +19,7 @@ namespace sayloom::ui {
 class GradientStrip : public QWidget {
 public:
   explicit GradientStrip(QWidget* parent) : QWidget(parent) {
-    setAccessibleName(GradientEditor::stripName);
+    setAccessibleName(GradientEditor::stripName());
     setFixedHeight(28);
   }
 
@@ -56,8 +56,7 @@ GradientEditor::GradientEditor(PresetEditor& editor, QWidget* parent)
       m_editor(editor),
       m_strip(new GradientStrip(this)),
       m_rowsLayout(new QVBoxLayout()),
-      m_add(
-          new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("색상 추가"), this)) {
+      m_add(new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), tr("색상 추가"), this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_strip);
@@ -73,15 +72,15 @@ GradientEditor::StopRow GradientEditor::makeRow(std::size_t index) {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  StopRow stop{row, new ColorWell(QStringLiteral("색상 %1").arg(number), row),
-               new ValueSlider(QStringLiteral("색상 %1 위치").arg(number), {QStringLiteral("%"), 100, 0, 100},
+  StopRow stop{row, new ColorWell(tr("색상 %1").arg(number), row),
+               new ValueSlider(tr("색상 %1 위치").arg(number), {QStringLiteral("%"), 100, 0, 100},
                                ValueSlider::Layout::compact, row),
                new QToolButton(row)};
   stop.remove->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
   if (stop.remove->icon().isNull()) {
     stop.remove->setText(QStringLiteral("−"));
   }
-  stop.remove->setAccessibleName(QStringLiteral("색상 %1 삭제").arg(number));
+  stop.remove->setAccessibleName(tr("색상 %1 삭제").arg(number));
   stop.remove->setToolTip(stop.remove->accessibleName());
   layout->addWidget(stop.well);
   layout->addWidget(stop.position, 1);

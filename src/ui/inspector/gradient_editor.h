@@ -27,7 +27,7 @@ class ValueSlider;
 class GradientEditor : public QWidget {
   Q_OBJECT
 public:
-  static inline const QString stripName = QStringLiteral("투명도 체크무늬 위 그라데이션");
+  static QString stripName() { return tr("투명도 체크무늬 위 그라데이션"); }
 
   explicit GradientEditor(PresetEditor& editor, QWidget* parent = nullptr);
 

@@ -17,7 +17,7 @@ HexColorEditor::HexColorEditor(const QString& title, QWidget* parent)
   layout->addWidget(m_well);
   layout->addWidget(m_field, 1);
   m_field->setPlaceholderText(placeholder);
-  m_field->setAccessibleName(title + accessibleSuffix);
+  m_field->setAccessibleName(title + accessibleSuffix());
   m_field->installEventFilter(this);
   connect(m_field, &QLineEdit::editingFinished, this, &HexColorEditor::submit);
   connect(m_well, &ColorWell::colorPicked, this,

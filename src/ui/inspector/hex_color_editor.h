@@ -18,7 +18,7 @@ class HexColorEditor : public QWidget {
   Q_OBJECT
 public:
   static inline const QString placeholder = QStringLiteral("#AARRGGBB");
-  static inline const QString accessibleSuffix = QStringLiteral(" HEX, 알파-빨강-초록-파랑 순서");
+  static QString accessibleSuffix() { return tr(" HEX, 알파-빨강-초록-파랑 순서"); }
 
   // `title` names the colour ("배경", "원문"...): the well is labelled with it, the field with it
   // followed by the accessible suffix.

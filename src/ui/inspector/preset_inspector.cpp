@@ -86,10 +86,9 @@ PresetInspector::PresetInspector(PresetEditor& editor, QWidget* parent) : QWidge
   auto* generalLayout = new QVBoxLayout(general);
   generalLayout->setContentsMargins(0, 0, 0, 0);
   addTextField(
-      generalLayout, QStringLiteral("프리셋 이름"),
-      [this] { return fromStd(m_editor.selectedPreset().Name); },
+      generalLayout, tr("프리셋 이름"), [this] { return fromStd(m_editor.selectedPreset().Name); },
       [this](const QString& text) { m_editor.binding(&OverlayPreset::Name).set(text.toStdString()); });
-  addToggle(generalLayout, QStringLiteral("화면에 표시"), &OverlayPreset::IsEnabled);
+  addToggle(generalLayout, tr("화면에 표시"), &OverlayPreset::IsEnabled);
   m_editable.push_back(general);
   layout->addWidget(general);
 
@@ -97,7 +96,7 @@ PresetInspector::PresetInspector(PresetEditor& editor, QWidget* parent) : QWidge
   layout->addWidget(buildCaption());
 
   m_advancedToggle = new QToolButton(form);
-  m_advancedToggle->setText(advancedTitle);
+  m_advancedToggle->setText(advancedTitle());
   m_advancedToggle->setCheckable(true);
   m_advancedToggle->setAutoRaise(true);
   m_advancedToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -127,7 +126,7 @@ PresetInspector::PresetInspector(PresetEditor& editor, QWidget* parent) : QWidge
 }
 
 QString PresetInspector::footer() {
-  return QStringLiteral("변경 내용은 자동으로 저장됩니다. %1로 되돌릴 수 있습니다.")
+  return tr("변경 내용은 자동으로 저장됩니다. %1로 되돌릴 수 있습니다.")
       .arg(QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
 }
 
@@ -143,7 +142,7 @@ QWidget* PresetInspector::buildHeader() {
   auto* header = new QWidget();
   auto* layout = new QHBoxLayout(header);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* heading = new QLabel(title, header);
+  auto* heading = new QLabel(title(), header);
   QFont font = heading->font();
   font.setPointSizeF(font.pointSizeF() * 1.25);
   font.setWeight(QFont::Bold);
@@ -155,11 +154,11 @@ QWidget* PresetInspector::buildHeader() {
   if (menuButton->icon().isNull()) {
     menuButton->setText(QStringLiteral("⋯"));
   }
-  menuButton->setAccessibleName(QStringLiteral("프리셋 메뉴"));
+  menuButton->setAccessibleName(tr("프리셋 메뉴"));
   menuButton->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(menuButton);
-  QAction* duplicate = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("복제"));
-  m_delete = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), QStringLiteral("삭제"));
+  QAction* duplicate = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("복제"));
+  m_delete = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), tr("삭제"));
   connect(duplicate, &QAction::triggered, this, [this] { m_editor.newPreset(true); });
   connect(m_delete, &QAction::triggered, this, [this] { m_editor.deletePreset(); });
   menuButton->setMenu(menu);
@@ -169,26 +168,25 @@ QWidget* PresetInspector::buildHeader() {
 }
 
 QWidget* PresetInspector::buildBackground() {
-  auto* box = new QGroupBox(QStringLiteral("배경"));
+  auto* box = new QGroupBox(tr("배경"));
   auto* layout = new QVBoxLayout(box);
-  addColor(layout, QStringLiteral("배경"), &OverlayPreset::BackgroundColor);
-  addChoice(layout, QStringLiteral("배경 모드"), &OverlayPreset::BackgroundMode,
-            {{QStringLiteral("Solid"), QStringLiteral("단색")},
-             {QStringLiteral("Linear"), QStringLiteral("선형")},
-             {QStringLiteral("Radial"), QStringLiteral("방사형")}});
-  addSlider(layout, QStringLiteral("배경 불투명도"), &OverlayPreset::BackgroundOpacity, QStringLiteral("%"),
-            100, 0, 100);
+  addColor(layout, tr("배경"), &OverlayPreset::BackgroundColor);
+  addChoice(layout, tr("배경 모드"), &OverlayPreset::BackgroundMode,
+            {{QStringLiteral("Solid"), tr("단색")},
+             {QStringLiteral("Linear"), tr("선형")},
+             {QStringLiteral("Radial"), tr("방사형")}});
+  addSlider(layout, tr("배경 불투명도"), &OverlayPreset::BackgroundOpacity, QStringLiteral("%"), 100, 0, 100);
 
   m_gradientControls = new QWidget(box);
   auto* gradientLayout = new QVBoxLayout(m_gradientControls);
   gradientLayout->setContentsMargins(0, 0, 0, 0);
-  ValueSlider* angle = addSlider(gradientLayout, QStringLiteral("각도"), &OverlayPreset::GradientAngle,
-                                 QStringLiteral("°"), 1, 0, 360);
+  ValueSlider* angle =
+      addSlider(gradientLayout, tr("각도"), &OverlayPreset::GradientAngle, QStringLiteral("°"), 1, 0, 360);
   auto* angleField = new QSpinBox();
   angleField->setRange(0, 360);
   angleField->setSuffix(QStringLiteral("°"));
   angleField->setKeyboardTracking(false);
-  angleField->setAccessibleName(QStringLiteral("그라데이션 각도 숫자 입력"));
+  angleField->setAccessibleName(tr("그라데이션 각도 숫자 입력"));
   angle->addTrailing(angleField);
   connect(angleField, &QSpinBox::valueChanged, this,
           [this](int degrees) { m_editor.binding(&OverlayPreset::GradientAngle).set(degrees); });
@@ -200,26 +198,24 @@ QWidget* PresetInspector::buildBackground() {
   gradientLayout->addWidget(m_gradient);
   layout->addWidget(m_gradientControls);
 
-  addSlider(layout, QStringLiteral("표면 빛"), &OverlayPreset::GlassIntensity, QStringLiteral("%"), 100, 0,
-            100);
+  addSlider(layout, tr("표면 빛"), &OverlayPreset::GlassIntensity, QStringLiteral("%"), 100, 0, 100);
   m_editable.push_back(box);
   return box;
 }
 
 QWidget* PresetInspector::buildCaption() {
-  auto* box = new QGroupBox(QStringLiteral("자막"));
+  auto* box = new QGroupBox(tr("자막"));
   auto* layout = new QVBoxLayout(box);
-  addSlider(layout, QStringLiteral("글자 크기"), &OverlayPreset::FontSize, QStringLiteral("pt"), 1, 14, 96);
-  addChoice(
-      layout, QStringLiteral("정렬"), &OverlayPreset::Alignment,
-      {{QStringLiteral("Left"), QStringLiteral("왼쪽 정렬"), QStringLiteral("format-justify-left")},
-       {QStringLiteral("Center"), QStringLiteral("가운데 정렬"), QStringLiteral("format-justify-center")},
-       {QStringLiteral("Right"), QStringLiteral("오른쪽 정렬"), QStringLiteral("format-justify-right")}});
-  addToggle(layout, QStringLiteral("원문 표시"), &OverlayPreset::ShowOriginal);
-  addToggle(layout, QStringLiteral("번역 표시"), &OverlayPreset::ShowTranslations);
-  addToggle(layout, QStringLiteral("헤더 표시"), &OverlayPreset::ShowHeader);
-  addColor(layout, QStringLiteral("원문"), &OverlayPreset::ForegroundColor);
-  addColor(layout, QStringLiteral("번역"), &OverlayPreset::TranslationColor);
+  addSlider(layout, tr("글자 크기"), &OverlayPreset::FontSize, QStringLiteral("pt"), 1, 14, 96);
+  addChoice(layout, tr("정렬"), &OverlayPreset::Alignment,
+            {{QStringLiteral("Left"), tr("왼쪽 정렬"), QStringLiteral("format-justify-left")},
+             {QStringLiteral("Center"), tr("가운데 정렬"), QStringLiteral("format-justify-center")},
+             {QStringLiteral("Right"), tr("오른쪽 정렬"), QStringLiteral("format-justify-right")}});
+  addToggle(layout, tr("원문 표시"), &OverlayPreset::ShowOriginal);
+  addToggle(layout, tr("번역 표시"), &OverlayPreset::ShowTranslations);
+  addToggle(layout, tr("헤더 표시"), &OverlayPreset::ShowHeader);
+  addColor(layout, tr("원문"), &OverlayPreset::ForegroundColor);
+  addColor(layout, tr("번역"), &OverlayPreset::TranslationColor);
   m_editable.push_back(box);
   return box;
 }
@@ -229,16 +225,15 @@ QWidget* PresetInspector::buildAdvanced() {
   auto* layout = new QVBoxLayout(advanced);
   layout->setContentsMargins(0, 0, 0, 0);
   addTextField(
-      layout, QStringLiteral("글꼴 이름"), [this] { return fromStd(m_editor.selectedPreset().FontFamily); },
+      layout, tr("글꼴 이름"), [this] { return fromStd(m_editor.selectedPreset().FontFamily); },
       [this](const QString& text) { m_editor.binding(&OverlayPreset::FontFamily).set(text.toStdString()); });
   layout->addWidget(
-      noteLabel(QStringLiteral("설치되지 않은 글꼴은 시스템 글꼴로 표시합니다. 원래 글꼴 이름은 유지됩니다."),
-                advanced));
-  addSlider(layout, QStringLiteral("모서리"), &OverlayPreset::CornerRadius, QStringLiteral("pt"), 1, 0, 60);
-  addSlider(layout, QStringLiteral("안쪽 여백"), &OverlayPreset::Padding, QStringLiteral("pt"), 1, 4, 64);
-  addColor(layout, QStringLiteral("테두리"), &OverlayPreset::BorderColor);
+      noteLabel(tr("설치되지 않은 글꼴은 시스템 글꼴로 표시합니다. 원래 글꼴 이름은 유지됩니다."), advanced));
+  addSlider(layout, tr("모서리"), &OverlayPreset::CornerRadius, QStringLiteral("pt"), 1, 0, 60);
+  addSlider(layout, tr("안쪽 여백"), &OverlayPreset::Padding, QStringLiteral("pt"), 1, 4, 64);
+  addColor(layout, tr("테두리"), &OverlayPreset::BorderColor);
   addTextField(
-      layout, QStringLiteral("번역 언어 필터 (en, ko)"),
+      layout, tr("번역 언어 필터 (en, ko)"),
       [this] { return languagesText(m_editor.selectedPreset().Languages); },
       [this](const QString& text) {
         m_editor.binding(&OverlayPreset::Languages).set(languagesFromText(text));

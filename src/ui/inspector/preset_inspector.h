@@ -35,10 +35,10 @@ class ValueSlider;
 class PresetInspector : public QWidget {
   Q_OBJECT
 public:
-  static inline const QString title = QStringLiteral("프리셋 설정");
+  static QString title() { return tr("프리셋 설정"); }
   // The note beneath the fields, naming the undo shortcut as this desktop writes it.
   static QString footer();
-  static inline const QString advancedTitle = QStringLiteral("고급 설정");
+  static QString advancedTitle() { return tr("고급 설정"); }
 
   explicit PresetInspector(PresetEditor& editor, QWidget* parent = nullptr);
   ~PresetInspector() override;

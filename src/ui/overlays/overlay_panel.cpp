@@ -24,8 +24,8 @@ OverlayPanel::OverlayPanel(PanelWindowSystem& windowSystem, const Rect& frame)
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose, false);
-  setWindowTitle(QStringLiteral("Sayloom 자막 오버레이"));
-  setAccessibleName(QStringLiteral("Sayloom 자막 오버레이"));
+  setWindowTitle(tr("Sayloom 자막 오버레이"));
+  setAccessibleName(tr("Sayloom 자막 오버레이"));
   m_handles->hide();
   setFrame(frame);
   // The native window exists from here on, click-through until edit mode.

@@ -24,7 +24,7 @@ QString clock(qint64 ms) { return NoteExporter::duration(static_cast<double>(ms)
 }  // namespace
 
 PlayerBar::PlayerBar(NotePlayer& player, QWidget* scope, QWidget* parent) : QFrame(parent), m_player(player) {
-  setAccessibleName(QStringLiteral("재생기"));
+  setAccessibleName(tr("재생기"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 4, 0, 4);
 
@@ -35,12 +35,12 @@ PlayerBar::PlayerBar(NotePlayer& player, QWidget* scope, QWidget* parent) : QFra
   layout->addWidget(m_play);
 
   m_time = new QLabel(this);
-  m_time->setAccessibleName(timeName);
+  m_time->setAccessibleName(timeName());
   m_time->setMinimumWidth(m_time->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 / 00:00:00")) + 4);
   layout->addWidget(m_time);
 
   m_slider = new WaveformSlider(this);
-  m_slider->setAccessibleName(positionName);
+  m_slider->setAccessibleName(positionName());
   connect(m_slider, &QSlider::sliderReleased, this, [this] { m_player.seek(m_slider->sliderPosition()); });
   // Keyboard steps on the slider itself (its own arrows, Page Up/Down) move the play head too.
   connect(m_slider, &QSlider::actionTriggered, this, [this](int) {
@@ -51,7 +51,7 @@ PlayerBar::PlayerBar(NotePlayer& player, QWidget* scope, QWidget* parent) : QFra
   layout->addWidget(m_slider, 1);
 
   m_speed = new QComboBox(this);
-  m_speed->setAccessibleName(speedName);
+  m_speed->setAccessibleName(speedName());
   for (const double speed : speeds) {
     m_speed->addItem(QString::number(speed) + QStringLiteral("×"), speed);
   }
@@ -81,10 +81,10 @@ void PlayerBar::refresh() {
   setEnabled(m_player.available());
   const bool playing = m_player.playing();
   m_play->setIcon(Icons::icon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill")));
-  m_play->setText(playing ? pauseText : playText);
-  m_play->setToolTip(playing ? pauseText + QStringLiteral(" (Space)")
-                             : playText + QStringLiteral(" (Space)"));
-  m_play->setAccessibleName(playing ? pauseText : playText);
+  m_play->setText(playing ? pauseText() : playText());
+  m_play->setToolTip(playing ? pauseText() + QStringLiteral(" (Space)")
+                             : playText() + QStringLiteral(" (Space)"));
+  m_play->setAccessibleName(playing ? pauseText() : playText());
   m_slider->setRange(0, static_cast<int>(m_player.durationMs()));
   m_slider->setOverview(m_player.waveform());
   const int index = m_speed->findData(m_player.speed());

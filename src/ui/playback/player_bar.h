@@ -22,11 +22,11 @@ class PlayerBar : public QFrame {
 public:
   PlayerBar(NotePlayer& player, QWidget* scope, QWidget* parent = nullptr);
 
-  static inline const QString playText = QStringLiteral("재생");
-  static inline const QString pauseText = QStringLiteral("일시 정지");
-  static inline const QString positionName = QStringLiteral("재생 위치");
-  static inline const QString timeName = QStringLiteral("재생 시간");
-  static inline const QString speedName = QStringLiteral("재생 속도");
+  static QString playText() { return tr("재생"); }
+  static QString pauseText() { return tr("일시 정지"); }
+  static QString positionName() { return tr("재생 위치"); }
+  static QString timeName() { return tr("재생 시간"); }
+  static QString speedName() { return tr("재생 속도"); }
   static constexpr qint64 stepMs = 5'000;
 
 private:

@@ -19,23 +19,23 @@ namespace {
 // The sentence under "CPU로만 인식": what recognition runs on when it is off.
 QString defaultText(const GraphicsDevices& devices) {
   if (!devices.listable()) {
-    return GraphicsDeviceBox::cliChooses;
+    return GraphicsDeviceBox::cliChooses();
   }
   if (!devices.listed()) {
-    return GraphicsDeviceBox::searching;
+    return GraphicsDeviceBox::searching();
   }
   if (!devices.supported()) {
-    return GraphicsDeviceBox::noBackend;
+    return GraphicsDeviceBox::noBackend();
   }
   const QString device = devices.inUse();
-  return device.isEmpty() ? GraphicsDeviceBox::noDevice : GraphicsDeviceBox::defaultDevice.arg(device);
+  return device.isEmpty() ? GraphicsDeviceBox::noDevice() : GraphicsDeviceBox::defaultDevice().arg(device);
 }
 
 std::vector<Choice> deviceChoices(const GraphicsDevices& devices) {
-  std::vector<Choice> choices{{GraphicsDeviceBox::automatic, QString()}};
+  std::vector<Choice> choices{{GraphicsDeviceBox::automatic(), QString()}};
   for (const GraphicsDevices::Entry& device : devices.devices()) {
     choices.push_back(
-        {device.software ? GraphicsDeviceBox::softwareDevice.arg(device.name) : device.name, device.name});
+        {device.software ? GraphicsDeviceBox::softwareDevice().arg(device.name) : device.name, device.name});
   }
   return choices;
 }
@@ -65,12 +65,12 @@ GraphicsDeviceBox::GraphicsDeviceBox(AppModel& model, QWidget* parent) : QWidget
   follow(picker, &settings, &UserSettings::cpuOnlyChanged, refreshPicker);
   connect(picker, &QComboBox::activated, picker,
           [picker, &settings](int index) { settings.setGraphicsDevice(picker->itemData(index).toString()); });
-  form->addRow(makeFieldLabel(pickerLabel, picker, this), picker);
+  form->addRow(makeFieldLabel(pickerLabel(), picker, this), picker);
 
   auto* used = makeCaption(QString(), this);
   const auto refreshUsed = [used, &devices, &settings] {
     const QString device = settings.cpuOnly() ? QString() : devices.inUse();
-    used->setText(inUse.arg(device.isEmpty() ? processor : device));
+    used->setText(inUse().arg(device.isEmpty() ? processor() : device));
   };
   follow(used, &devices, &GraphicsDevices::changed, refreshUsed);
   follow(used, &settings, &UserSettings::cpuOnlyChanged, refreshUsed);

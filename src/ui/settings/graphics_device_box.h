@@ -16,23 +16,23 @@ class GraphicsDeviceBox : public QWidget {
 public:
   explicit GraphicsDeviceBox(AppModel& model, QWidget* parent = nullptr);
 
-  static inline const QString pickerLabel = QStringLiteral("그래픽 처리 장치");
-  static inline const QString automatic = QStringLiteral("자동");
+  static QString pickerLabel() { return tr("그래픽 처리 장치"); }
+  static QString automatic() { return tr("자동"); }
   // %1: the device, as its driver names it.
-  static inline const QString defaultDevice =
-      QStringLiteral("기본값은 %1입니다. GPU 인식 실패 시 CPU로 한 번 재시도합니다.");
-  static inline const QString noDevice =
-      QStringLiteral("인식은 CPU에서 실행됩니다. 사용할 수 있는 그래픽 처리 장치(Vulkan)가 없습니다.");
-  static inline const QString noBackend =
-      QStringLiteral("인식은 CPU에서 실행됩니다. 이 빌드에는 GPU 가속이 없습니다.");
-  static inline const QString cliChooses =
-      QStringLiteral("whisper-cli가 그래픽 처리 장치를 고릅니다. GPU 인식 실패 시 CPU로 한 번 재시도합니다.");
-  static inline const QString searching = QStringLiteral("그래픽 처리 장치를 찾는 중입니다…");
+  static QString defaultDevice() { return tr("기본값은 %1입니다. GPU 인식 실패 시 CPU로 한 번 재시도합니다."); }
+  static QString noDevice() {
+    return tr("인식은 CPU에서 실행됩니다. 사용할 수 있는 그래픽 처리 장치(Vulkan)가 없습니다.");
+  }
+  static QString noBackend() { return tr("인식은 CPU에서 실행됩니다. 이 빌드에는 GPU 가속이 없습니다."); }
+  static QString cliChooses() {
+    return tr("whisper-cli가 그래픽 처리 장치를 고릅니다. GPU 인식 실패 시 CPU로 한 번 재시도합니다.");
+  }
+  static QString searching() { return tr("그래픽 처리 장치를 찾는 중입니다…"); }
   // %1: a device whose driver renders on the processor.
-  static inline const QString softwareDevice = QStringLiteral("%1 (소프트웨어, 느림)");
-  // %1: the device, or "CPU".
-  static inline const QString inUse = QStringLiteral("사용 중: %1");
-  static inline const QString processor = QStringLiteral("CPU");
+  static QString softwareDevice() { return tr("%1 (소프트웨어, 느림)"); }
+  // %1: the device, or processor().
+  static QString inUse() { return tr("사용 중: %1"); }
+  static QString processor() { return tr("CPU"); }
 };
 
 }  // namespace sayloom::ui

@@ -19,16 +19,14 @@ AppActions::AppActions(AppModel& model, Shell shell, QObject* parent)
     : QObject(parent),
       m_record(new QAction(this)),
       m_hideOverlays(new QAction(this)),
-      m_hideOverlaysToggle(new QAction(QStringLiteral("모든 오버레이 숨기기"), this)),
+      m_hideOverlaysToggle(new QAction(tr("모든 오버레이 숨기기"), this)),
       m_editOverlays(new QAction(this)),
-      m_editOverlaysToggle(new QAction(QStringLiteral("오버레이 편집"), this)),
-      m_recoverOverlays(new QAction(QStringLiteral("모든 오버레이 화면 안으로 이동"), this)),
-      m_openDataFolder(
-          new QAction(Icons::icon(QStringLiteral("folder")), QStringLiteral("저장 폴더 열기"), this)),
+      m_editOverlaysToggle(new QAction(tr("오버레이 편집"), this)),
+      m_recoverOverlays(new QAction(tr("모든 오버레이 화면 안으로 이동"), this)),
+      m_openDataFolder(new QAction(Icons::icon(QStringLiteral("folder")), tr("저장 폴더 열기"), this)),
       m_signIn(new QAction(this)),
-      m_settings(
-          new QAction(Icons::icon(QStringLiteral("slider.horizontal.3")), QStringLiteral("설정…"), this)),
-      m_quit(new QAction(Icons::icon(QStringLiteral("power")), QStringLiteral("종료"), this)) {
+      m_settings(new QAction(Icons::icon(QStringLiteral("slider.horizontal.3")), tr("설정…"), this)),
+      m_quit(new QAction(Icons::icon(QStringLiteral("power")), tr("종료"), this)) {
   RecordingSession& session = model.session();
   AppStatus& status = model.appStatus();
   Overlays& overlays = model.overlays();
@@ -38,7 +36,7 @@ AppActions::AppActions(AppModel& model, Shell shell, QObject* parent)
   // also waits for the last recording's chunks to be recognised.
   const auto refreshRecord = [this, &model, &session, &status] {
     const bool recording = session.recording();
-    m_record->setText(recording ? QStringLiteral("녹음 중지") : QStringLiteral("녹음 시작"));
+    m_record->setText(recording ? tr("녹음 중지") : tr("녹음 시작"));
     m_record->setIcon(Icons::icon(recording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle")));
     m_record->setEnabled(recording ? !status.working() : !model.busy());
   };
@@ -53,9 +51,8 @@ AppActions::AppActions(AppModel& model, Shell shell, QObject* parent)
   m_hideOverlays->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   follow(m_hideOverlays, &overlays, &Overlays::hiddenChanged, [this, &overlays] {
     const bool hidden = overlays.hidden();
-    m_hideOverlays->setText(hidden ? QStringLiteral("모든 오버레이 표시")
-                                   : QStringLiteral("모든 오버레이 숨기기"));
-    m_hideOverlays->setIconText(hidden ? QStringLiteral("오버레이 표시") : QStringLiteral("오버레이 숨기기"));
+    m_hideOverlays->setText(hidden ? tr("모든 오버레이 표시") : tr("모든 오버레이 숨기기"));
+    m_hideOverlays->setIconText(hidden ? tr("오버레이 표시") : tr("오버레이 숨기기"));
     m_hideOverlays->setIcon(Icons::icon(hidden ? QStringLiteral("rectangle.on.rectangle")
                                                : QStringLiteral("rectangle.on.rectangle.slash")));
   });
@@ -70,8 +67,7 @@ AppActions::AppActions(AppModel& model, Shell shell, QObject* parent)
 
   // Edit mode: the overlays take the mouse to be moved and resized.
   follow(m_editOverlays, &overlays, &Overlays::editingChanged, [this, &overlays] {
-    m_editOverlays->setText(overlays.editing() ? QStringLiteral("오버레이 편집 종료")
-                                               : QStringLiteral("오버레이 편집"));
+    m_editOverlays->setText(overlays.editing() ? tr("오버레이 편집 종료") : tr("오버레이 편집"));
   });
   onTrigger(m_editOverlays, [&overlays] { overlays.setEditing(!overlays.editing()); });
   bindToggle(
@@ -83,15 +79,14 @@ AppActions::AppActions(AppModel& model, Shell shell, QObject* parent)
   onTrigger(m_openDataFolder, [&model] { ui::openDataFolder(model.library().root()); });
 
   // Sign in through the browser, or give up a pairing that is waiting.
-  follow(m_signIn, &cloud, &CloudAccess::signingInChanged, [this, &cloud] {
-    m_signIn->setText(cloud.signingIn() ? QStringLiteral("로그인 취소") : QStringLiteral("계정 연결"));
-  });
+  follow(m_signIn, &cloud, &CloudAccess::signingInChanged,
+         [this, &cloud] { m_signIn->setText(cloud.signingIn() ? tr("로그인 취소") : tr("계정 연결")); });
   // Signed in, a menu has nothing to offer here.
   follow(m_signIn, &cloud, &CloudAccess::profileChanged,
          [this, &cloud] { m_signIn->setVisible(!cloud.profile()); });
   onTrigger(m_signIn, [&cloud] { cloud.signingIn() ? cloud.cancelSignIn() : cloud.signIn(); });
 
-  m_settings->setIconText(QStringLiteral("설정"));
+  m_settings->setIconText(tr("설정"));
   m_settings->setShortcut(QKeySequence::Preferences);
   onTrigger(m_settings, std::move(shell.openSettings));
 

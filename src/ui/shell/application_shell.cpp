@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/app_model.h"
+#include "app/language/translations.h"
 #include "core/data_paths.h"
 #include "platform/single_instance.h"
 #include "ui/desktop_services.h"
@@ -29,9 +30,10 @@ QCoro::Task<void> shutDown(QPointer<AppModel> model) {
 }
 
 // A second start for a data folder whose application could not be reached over the session bus.
-const char* const alreadyRunning =
+const char* const alreadyRunning = QT_TRANSLATE_NOOP(
+    "sayloom::ui::ApplicationShell",
     "Sayloom이 이 데이터 폴더로 이미 실행 중입니다. 실행 중인 앱의 메뉴에서 \"Sayloom Studio 열기\"를 선택해 "
-    "주세요.";
+    "주세요.");
 
 void exitNow() {
   std::fflush(nullptr);
@@ -98,6 +100,7 @@ SettingsWindow* ApplicationShell::settings() const { return m_settings; }
 
 int ApplicationShell::run(int& argc, char** argv) {
   SayloomApplication app(argc, argv);
+  installTranslations(app);
   QGuiApplication::setQuitOnLastWindowClosed(false);
 
   // One application per data folder: a later start brings the running one's studio forward and
@@ -116,7 +119,7 @@ int ApplicationShell::run(int& argc, char** argv) {
     case platform::SingleInstance::Claim::activated:
       return 0;
     case platform::SingleInstance::Claim::unreachable:
-      std::fprintf(stderr, "sayloom: %s\n", alreadyRunning);
+      std::fprintf(stderr, "sayloom: %s\n", tr(alreadyRunning).toUtf8().constData());
       return 0;
   }
 

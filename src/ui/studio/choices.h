@@ -8,7 +8,7 @@ namespace sayloom::ui::choices {
 
 // "마이크" → microphone, "시스템 오디오" → system.
 std::vector<Choice> inputSource();
-// "한국어", "English", "日本語", "자동 감지".
+// "한국어", "English", "日本語", "자동 감지": each language in its own language.
 std::vector<Choice> recognitionLanguage();
 // The target of live translation while recording: "English", "한국어", "日本語".
 std::vector<Choice> liveTranslationLanguage();

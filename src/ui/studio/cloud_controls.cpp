@@ -31,13 +31,13 @@ CloudControls::CloudControls(AppModel& model, AppActions& actions, QWidget* pare
   auto* icon = new QLabel(this);
   icon->setPixmap(Icons::icon(QStringLiteral("cloud")).pixmap(16, 16));
   header->addWidget(icon);
-  header->addWidget(makeHeading(QStringLiteral("클라우드")), 1);
+  header->addWidget(makeHeading(tr("클라우드")), 1);
 
   // Signed out.
   auto* signedOut = new QWidget(this);
   auto* outLayout = new QHBoxLayout(signedOut);
   outLayout->setContentsMargins(0, 0, 0, 0);
-  outLayout->addWidget(makeCaption(invitation, signedOut), 1);
+  outLayout->addWidget(makeCaption(invitation(), signedOut), 1);
   auto* signIn = new QPushButton(signedOut);
   driveButton(signIn, actions.signIn());
   outLayout->addWidget(signIn);
@@ -49,25 +49,25 @@ CloudControls::CloudControls(AppModel& model, AppActions& actions, QWidget* pare
   inLayout->setContentsMargins(0, 0, 0, 0);
   auto* workspace = new QComboBox(signedIn);
   bindWorkspaces(workspace, cloud);
-  inLayout->addWidget(makeFieldLabel(QStringLiteral("워크스페이스"), workspace, signedIn), 0, 0);
+  inLayout->addWidget(makeFieldLabel(tr("워크스페이스"), workspace, signedIn), 0, 0);
   inLayout->addWidget(workspace, 0, 1);
   auto* language = new QComboBox(signedIn);
   bindChoice(
       language, choices::cloudTranslationLanguage(), &session, &RecordingSession::translationLanguageChanged,
       [&session] { return session.translationLanguage(); },
       [&session](const QString& value) { session.setTranslationLanguage(value); });
-  inLayout->addWidget(makeFieldLabel(QStringLiteral("번역 언어"), language, signedIn), 0, 2);
+  inLayout->addWidget(makeFieldLabel(tr("번역 언어"), language, signedIn), 0, 2);
   inLayout->addWidget(language, 0, 3);
-  auto* save = new QPushButton(QStringLiteral("클라우드 저장"), signedIn);
+  auto* save = new QPushButton(tr("클라우드 저장"), signedIn);
   onClick(save, [&model] { start(model.syncSelected(false)); });
-  auto* translate = new QPushButton(QStringLiteral("번역하고 저장"), signedIn);
+  auto* translate = new QPushButton(tr("번역하고 저장"), signedIn);
   onClick(translate, [&model] { start(model.syncSelected(true)); });
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(save);
   buttons->addWidget(translate);
   buttons->addStretch();
   inLayout->addLayout(buttons, 1, 0, 1, 4);
-  inLayout->addWidget(makeCaption(creditsNote, signedIn), 2, 0, 1, 4);
+  inLayout->addWidget(makeCaption(creditsNote(), signedIn), 2, 0, 1, 4);
   inLayout->setColumnStretch(1, 1);
   inLayout->setColumnStretch(3, 1);
   layout->addWidget(signedIn);

@@ -17,9 +17,10 @@ class CloudControls : public QFrame {
 public:
   CloudControls(AppModel& model, AppActions& actions, QWidget* parent = nullptr);
 
-  static inline const QString invitation = QStringLiteral("번역·AI 회의록을 기존 계정에서 이어가세요.");
-  static inline const QString creditsNote =
-      QStringLiteral("클라우드 저장·번역에는 기존 시간권이 적용됩니다. AI 회의록·공유는 웹에서 이어집니다.");
+  static QString invitation() { return tr("번역·AI 회의록을 기존 계정에서 이어가세요."); }
+  static QString creditsNote() {
+    return tr("클라우드 저장·번역에는 기존 시간권이 적용됩니다. AI 회의록·공유는 웹에서 이어집니다.");
+  }
 };
 
 }  // namespace sayloom::ui

@@ -44,9 +44,9 @@ DetailColumn::DetailColumn(AppModel& model, AppActions& actions, QWidget* parent
   spinner->setRange(0, 0);
   spinner->setTextVisible(false);
   spinner->setFixedSize(60, 8);
-  spinner->setAccessibleName(QStringLiteral("대본 처리 중"));
+  spinner->setAccessibleName(tr("대본 처리 중"));
   busyLayout->addWidget(spinner);
-  busyLayout->addWidget(makeCaption(QStringLiteral("대본 처리 중"), busy));
+  busyLayout->addWidget(makeCaption(tr("대본 처리 중"), busy));
   heading->addWidget(busy, 0, Qt::AlignVCenter);
   follow(busy, &model.recognition(), &RecognitionQueue::recognizingChanged,
          [busy, &model] { busy->setVisible(model.recognition().recognizing()); });
@@ -82,7 +82,7 @@ DetailColumn::DetailColumn(AppModel& model, AppActions& actions, QWidget* parent
   overlayLayout->addWidget(m_preview, 3);
   m_inspectorSlot = makeCard(m_overlayRow);
   m_inspectorSlot->setObjectName(QStringLiteral("card"));
-  m_inspectorSlot->setAccessibleName(QStringLiteral("프리셋 설정"));
+  m_inspectorSlot->setAccessibleName(tr("프리셋 설정"));
   m_inspectorSlot->setMinimumWidth(260);
   m_inspectorSlot->setMinimumHeight(480);
   m_inspector = new PresetInspector(model.presetEditor(), m_inspectorSlot);
@@ -96,10 +96,9 @@ DetailColumn::DetailColumn(AppModel& model, AppActions& actions, QWidget* parent
 void DetailColumn::showSection(Section section) {
   m_section = section;
   const bool studio = section == Section::studio;
-  m_title->setText(studio ? QStringLiteral("말에 집중하세요.")
-                          : QStringLiteral("남겨둔 이야기를 이어가세요."));
-  m_subtitle->setText(studio ? QStringLiteral("목소리는 기록하고, 자막은 원하는 곳에.")
-                             : QStringLiteral("원본 오디오와 대본은 이 컴퓨터에 보관됩니다."));
+  m_title->setText(studio ? tr("말에 집중하세요.") : tr("남겨둔 이야기를 이어가세요."));
+  m_subtitle->setText(studio ? tr("목소리는 기록하고, 자막은 원하는 곳에.")
+                             : tr("원본 오디오와 대본은 이 컴퓨터에 보관됩니다."));
   m_recording->setVisible(studio);
   m_overlayRow->setVisible(studio);
   m_cloud->setVisible(!studio);

@@ -38,7 +38,7 @@ QFont boldFont(QFont font) {
 QSize badgeSize(const QFont& font) {
   const QFontMetrics metrics(font);
   const int width = badgePadLeft + badgeIconSize + badgeIconGap +
-                    metrics.horizontalAdvance(NoteList::recoverableBadge) + badgePadRight;
+                    metrics.horizontalAdvance(NoteList::recoverableBadge()) + badgePadRight;
   return {width, std::max(metrics.height(), badgeIconSize) + 2 * badgePadY};
 }
 }  // namespace
@@ -74,7 +74,7 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const {
       return !note.completed;
     case Qt::AccessibleTextRole:
       return QString::fromStdString(note.title) + QLatin1Char('\n') + NoteList::detailLine(note) +
-             (note.completed ? QString() : QLatin1Char('\n') + NoteList::recoverableBadge);
+             (note.completed ? QString() : QLatin1Char('\n') + NoteList::recoverableBadge());
     default:
       return {};
   }
@@ -208,7 +208,7 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(option.font);
     painter->setPen(badgeText);
     painter->drawText(inner.adjusted(badgeIconSize + badgeIconGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      NoteList::recoverableBadge);
+                      NoteList::recoverableBadge());
   }
 
   painter->setFont(option.font);
@@ -222,7 +222,7 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 // ---- view
 
 NoteList::NoteList(NoteLibrary& library, QWidget* parent)
-    : SelectionListView(QStringLiteral("내 노트"), parent),
+    : SelectionListView(tr("내 노트"), parent),
       m_library(library),
       m_model(new NoteListModel(library, this)) {
   setItemDelegate(new NoteRowDelegate(this));

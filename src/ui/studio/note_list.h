@@ -82,7 +82,7 @@ public:
 
   // The second line of a note's row: creation time, " · ", duration.
   static QString detailLine(const NativeNote& note);
-  static inline const QString recoverableBadge = QStringLiteral("복구 가능");
+  static QString recoverableBadge() { return tr("복구 가능"); }
 
 protected:
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

@@ -78,8 +78,8 @@ QVariant PresetListModel::data(const QModelIndex& index, int role) const {
   const OverlayPreset* preset = presetAt(index.row());
   if (preset == nullptr) {
     const QString heading = index.row() == 0
-                                ? PresetList::builtInHeading
-                                : QStringLiteral("%1 %2").arg(PresetList::userHeading).arg(m_userCount);
+                                ? PresetList::builtInHeading()
+                                : QStringLiteral("%1 %2").arg(PresetList::userHeading()).arg(m_userCount);
     switch (role) {
       case Qt::DisplayRole:
       case Qt::AccessibleTextRole:
@@ -96,7 +96,7 @@ QVariant PresetListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       return name;
     case Qt::AccessibleTextRole:
-      return preset->IsEnabled ? name + QLatin1Char('\n') + PresetList::shownTag : name;
+      return preset->IsEnabled ? name + QLatin1Char('\n') + PresetList::shownTag() : name;
     case Qt::DecorationRole:
       return Icons::icon(Icons::presetKindSymbol(QString::fromStdString(preset->Kind)));
     case IdRole:
@@ -216,12 +216,12 @@ void PresetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   // The tag at the right end; the name takes what is left.
   int right = inner.right() + 1;
   if (index.data(PresetListModel::ShownRole).toBool()) {
-    const int tagWidth = QFontMetrics(option.font).horizontalAdvance(PresetList::shownTag);
+    const int tagWidth = QFontMetrics(option.font).horizontalAdvance(PresetList::shownTag());
     right -= tagWidth;
     painter->setFont(option.font);
     painter->setPen(text);
     painter->drawText(QRect(right, inner.top(), tagWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      PresetList::shownTag);
+                      PresetList::shownTag());
     right -= partGap;
   }
   const QRect nameRect(x, inner.top(), std::max(0, right - x), inner.height());
@@ -237,7 +237,7 @@ void PresetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 // ---- view
 
 PresetList::PresetList(PresetEditor& editor, QWidget* parent)
-    : SelectionListView(QStringLiteral("오버레이 프리셋"), parent),
+    : SelectionListView(tr("오버레이 프리셋"), parent),
       m_editor(editor),
       m_model(new PresetListModel(editor, this)) {
   setItemDelegate(new PresetRowDelegate(*m_model, this));

@@ -75,9 +75,9 @@ public:
 
   PresetListModel* presets() const { return m_model; }
 
-  static inline const QString builtInHeading = QStringLiteral("기본 프리셋");
-  static inline const QString userHeading = QStringLiteral("사용자 프리셋");
-  static inline const QString shownTag = QStringLiteral("표시 중");
+  static QString builtInHeading() { return tr("기본 프리셋"); }
+  static QString userHeading() { return tr("사용자 프리셋"); }
+  static QString shownTag() { return tr("표시 중"); }
 
 protected:
   void chosen(const QModelIndex& current) override;

@@ -19,7 +19,7 @@ constexpr qreal margin = 18;
 }
 
 PreviewCanvas::PreviewCanvas(PresetEditor& presets, QWidget* parent) : QWidget(parent), m_presets(presets) {
-  setAccessibleName(QStringLiteral("오버레이 미리보기"));
+  setAccessibleName(tr("오버레이 미리보기"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   const auto redraw = [this] {
     setAccessibleDescription(sample.original + QLatin1Char('\n') + sample.translation);
@@ -92,13 +92,13 @@ PreviewStage::PreviewStage(PresetEditor& presets, QWidget* parent) : QFrame(pare
 
   auto* header = new QHBoxLayout;
   layout->addLayout(header);
-  header->addWidget(makeHeading(QStringLiteral("오버레이 미리보기")));
+  header->addWidget(makeHeading(tr("오버레이 미리보기")));
   header->addStretch();
   auto* backdrop = new QComboBox(this);
   for (PreviewBackdrop::Kind kind : PreviewBackdrop::kinds) {
     backdrop->addItem(PreviewBackdrop::label(kind), static_cast<int>(kind));
   }
-  header->addWidget(makeFieldLabel(QStringLiteral("미리보기 배경"), backdrop, this));
+  header->addWidget(makeFieldLabel(tr("미리보기 배경"), backdrop, this));
   header->addWidget(backdrop);
 
   m_canvas = new PreviewCanvas(presets, this);
@@ -110,7 +110,7 @@ PreviewStage::PreviewStage(PresetEditor& presets, QWidget* parent) : QFrame(pare
 
   auto* hintRow = new QHBoxLayout;
   layout->addLayout(hintRow);
-  auto* hintLabel = makeCaption(hint, this);
+  auto* hintLabel = makeCaption(hint(), this);
   hintRow->addWidget(hintLabel, 1);
   hintRow->addWidget(makeKeyCap(QStringLiteral("Alt"), this));
   hintRow->addWidget(makeKeyCap(QStringLiteral("Super"), this));

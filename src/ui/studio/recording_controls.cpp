@@ -11,6 +11,7 @@
 
 #include "app/app_model.h"
 #include "app/cloud/cloud_access.h"
+#include "app/error_text.h"
 #include "app/export/note_exporter.h"
 #include "app/recording/recording_session.h"
 #include "core/native_note.h"
@@ -29,7 +30,7 @@ RecordingControls::RecordingControls(AppModel& model, AppActions& actions, QWidg
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(14, 12, 14, 12);
   layout->setSpacing(8);
-  layout->addWidget(makeHeading(QStringLiteral("녹음")));
+  layout->addWidget(makeHeading(tr("녹음")));
 
   auto* form = new QGridLayout;
   form->setHorizontalSpacing(10);
@@ -43,14 +44,14 @@ RecordingControls::RecordingControls(AppModel& model, AppActions& actions, QWidg
 
   // The title of the next recording; an empty or blank title gives "새 음성 노트".
   auto* title = new QLineEdit(this);
-  title->setPlaceholderText(QString::fromUtf8(defaultNoteTitle));
+  title->setPlaceholderText(messageText(defaultNoteTitle));
   follow(title, &session, &RecordingSession::titleChanged, [title, &session] {
     if (title->text() != session.title()) {
       title->setText(session.title());
     }
   });
   connect(title, &QLineEdit::textEdited, &session, &RecordingSession::setTitle);
-  form->addWidget(makeFieldLabel(QStringLiteral("제목"), title, this), row, 0);
+  form->addWidget(makeFieldLabel(tr("제목"), title, this), row, 0);
   form->addWidget(title, row, 1, 1, 3);
   ++row;
 
@@ -65,26 +66,25 @@ RecordingControls::RecordingControls(AppModel& model, AppActions& actions, QWidg
           start(model.loadDisplays());
         }
       });
-  addRow(QStringLiteral("입력"), source);
+  addRow(tr("입력"), source);
 
   auto* language = new QComboBox(this);
   bindChoice(
       language, choices::recognitionLanguage(), &session, &RecordingSession::languageChanged,
       [&session] { return session.language(); },
       [&session](const QString& value) { session.setLanguage(value); });
-  addRow(QStringLiteral("인식 언어"), language, 2);
+  addRow(tr("인식 언어"), language, 2);
   ++row;
 
   // Shown for system audio only: "디스플레이 N" for every display the window system lists.
   auto* display = new QComboBox(this);
-  auto* displayLabel = makeFieldLabel(QStringLiteral("녹음할 화면 선택"), display, this);
+  auto* displayLabel = makeFieldLabel(tr("녹음할 화면 선택"), display, this);
   form->addWidget(displayLabel, row, 0);
   form->addWidget(display, row, 1, 1, 3);
   const auto refreshDisplays = [display, &session] {
     std::vector<Choice> list;
     for (const Display& each : session.displays()) {
-      list.push_back(
-          {QStringLiteral("디스플레이 %1").arg(each.identifier), QString::number(each.identifier)});
+      list.push_back({tr("디스플레이 %1").arg(each.identifier), QString::number(each.identifier)});
     }
     setChoices(display, list);
     showChoice(display, QString::number(session.displayID()));
@@ -100,7 +100,7 @@ RecordingControls::RecordingControls(AppModel& model, AppActions& actions, QWidg
           [display, &session](int index) { session.setDisplayID(display->itemData(index).toUInt()); });
   ++row;
 
-  auto* live = new QCheckBox(QStringLiteral("실시간 번역"), this);
+  auto* live = new QCheckBox(tr("실시간 번역"), this);
   bindToggle(
       live, &session, &RecordingSession::liveTranslationChanged,
       [&session] { return session.liveTranslation(); },
@@ -113,12 +113,12 @@ RecordingControls::RecordingControls(AppModel& model, AppActions& actions, QWidg
       target, choices::liveTranslationLanguage(), &session, &RecordingSession::translationLanguageChanged,
       [&session] { return session.translationLanguage(); },
       [&session](const QString& value) { session.setTranslationLanguage(value); });
-  addRow(QStringLiteral("번역 언어"), target);
+  addRow(tr("번역 언어"), target);
 
   // The account's workspaces; "선택하세요" when there is none to choose.
   auto* workspace = new QComboBox(this);
   bindWorkspaces(workspace, cloud);
-  addRow(QStringLiteral("워크스페이스"), workspace, 2);
+  addRow(tr("워크스페이스"), workspace, 2);
   ++row;
   form->setColumnStretch(1, 1);
   form->setColumnStretch(3, 1);
@@ -132,11 +132,11 @@ RecordingControls::RecordingControls(AppModel& model, AppActions& actions, QWidg
   meter->setMaximumHeight(10);
   follow(meter, &session, &RecordingSession::levelChanged,
          [meter, &session] { meter->setValue(qBound(0, qRound(session.level() * 100), 100)); });
-  meterRow->addWidget(makeFieldLabel(QStringLiteral("입력 음량"), meter, this));
+  meterRow->addWidget(makeFieldLabel(tr("입력 음량"), meter, this));
   meterRow->addWidget(meter, 1);
   auto* elapsed = new QLabel(this);
   // Assistive technology reads the time itself as the name, and what it is as the description.
-  elapsed->setAccessibleDescription(QStringLiteral("경과 시간"));
+  elapsed->setAccessibleDescription(tr("경과 시간"));
   QFont mono = elapsed->font();
   mono.setStyleHint(QFont::Monospace);
   mono.setFamily(QStringLiteral("monospace"));
@@ -152,7 +152,7 @@ RecordingControls::RecordingControls(AppModel& model, AppActions& actions, QWidg
 
   auto* line = makeCaption(QString(), this);
   follow(line, &session, &RecordingSession::liveTranslationChanged,
-         [line, &session] { line->setText(session.liveTranslation() ? translationLine : localLine); });
+         [line, &session] { line->setText(session.liveTranslation() ? translationLine() : localLine()); });
   layout->addWidget(line);
 
   // What the next recording will be is fixed while one runs.

@@ -17,10 +17,12 @@ class RecordingControls : public QFrame {
 public:
   RecordingControls(AppModel& model, AppActions& actions, QWidget* parent = nullptr);
 
-  static inline const QString localLine =
-      QStringLiteral("오디오는 이 컴퓨터에 저장됩니다. 클라우드 작업은 직접 선택할 때만 실행됩니다.");
-  static inline const QString translationLine =
-      QStringLiteral("번역을 켜면 대본을 선택한 워크스페이스에 저장하며 기존 시간권을 사용합니다.");
+  static QString localLine() {
+    return tr("오디오는 이 컴퓨터에 저장됩니다. 클라우드 작업은 직접 선택할 때만 실행됩니다.");
+  }
+  static QString translationLine() {
+    return tr("번역을 켜면 대본을 선택한 워크스페이스에 저장하며 기존 시간권을 사용합니다.");
+  }
 };
 
 }  // namespace sayloom::ui

@@ -27,7 +27,7 @@ namespace {
 // The account: the signed-in profile, or the local workspace that needs no account.
 QWidget* makeAccountBox(CloudAccess& cloud, QWidget* parent) {
   auto* box = makeCard(parent);
-  box->setAccessibleName(QStringLiteral("계정"));
+  box->setAccessibleName(Sidebar::tr("계정"));
   auto* layout = static_cast<QVBoxLayout*>(box->layout());
   layout->setContentsMargins(10, 8, 10, 8);
   layout->setSpacing(2);
@@ -49,13 +49,13 @@ QWidget* makeAccountBox(CloudAccess& cloud, QWidget* parent) {
     const std::optional<FirebaseProfile>& profile = cloud.profile();
     kicker->setVisible(profile.has_value());
     if (profile) {
-      kicker->setText(QStringLiteral("기존 Sayloom 계정"));
+      kicker->setText(Sidebar::tr("기존 Sayloom 계정"));
       name->setText(
           QString::fromStdString(profile->displayName.empty() ? profile->email : profile->displayName));
       detail->setText(QString::fromStdString(profile->email));
     } else {
-      name->setText(QStringLiteral("로컬 작업 공간"));
-      detail->setText(QStringLiteral("로그인 없이 녹음 가능"));
+      name->setText(Sidebar::tr("로컬 작업 공간"));
+      detail->setText(Sidebar::tr("로그인 없이 녹음 가능"));
     }
   });
   return box;
@@ -78,13 +78,11 @@ Sidebar::Sidebar(AppModel& model, AppActions& actions, QWidget* parent) : QWidge
   layout->addWidget(markLine);
   layout->addSpacing(6);
 
-  layout->addWidget(makeCaption(QStringLiteral("작업 공간"), this));
+  layout->addWidget(makeCaption(tr("작업 공간"), this));
   m_sections = new QListWidget(this);
-  m_sections->setAccessibleName(QStringLiteral("작업 공간"));
-  m_sections->addItem(
-      new QListWidgetItem(Icons::icon(QStringLiteral("waveform")), QStringLiteral("스튜디오")));
-  m_sections->addItem(
-      new QListWidgetItem(Icons::icon(QStringLiteral("captions.bubble")), QStringLiteral("내 노트")));
+  m_sections->setAccessibleName(tr("작업 공간"));
+  m_sections->addItem(new QListWidgetItem(Icons::icon(QStringLiteral("waveform")), tr("스튜디오")));
+  m_sections->addItem(new QListWidgetItem(Icons::icon(QStringLiteral("captions.bubble")), tr("내 노트")));
   m_sections->setCurrentRow(0);
   m_sections->setFixedHeight(m_sections->sizeHintForRow(0) * 2 + 2 * m_sections->frameWidth() + 4);
   m_sections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -103,18 +101,18 @@ Sidebar::Sidebar(AppModel& model, AppActions& actions, QWidget* parent) : QWidge
   // The presets and their commands.
   auto* presetHeader = new QHBoxLayout;
   layout->addLayout(presetHeader);
-  presetHeader->addWidget(makeCaption(QStringLiteral("오버레이 프리셋"), this), 1);
-  auto* newPreset = new QPushButton(Icons::icon(QStringLiteral("plus")), QStringLiteral("새 프리셋"), this);
+  presetHeader->addWidget(makeCaption(tr("오버레이 프리셋"), this), 1);
+  auto* newPreset = new QPushButton(Icons::icon(QStringLiteral("plus")), tr("새 프리셋"), this);
   onClick(newPreset, [&model] { model.newPreset(false); });
   presetHeader->addWidget(newPreset);
   auto* more = new QToolButton(this);
   more->setIcon(Icons::icon(QStringLiteral("ellipsis.circle")));
-  more->setAccessibleName(QStringLiteral("프리셋 파일"));
-  more->setToolTip(QStringLiteral("프리셋 파일"));
+  more->setAccessibleName(tr("프리셋 파일"));
+  more->setToolTip(tr("프리셋 파일"));
   more->setPopupMode(QToolButton::InstantPopup);
   auto* moreMenu = new QMenu(more);
-  onTrigger(moreMenu->addAction(QStringLiteral("JSON 가져오기")), [&model] { start(model.importPresets()); });
-  onTrigger(moreMenu->addAction(QStringLiteral("JSON 내보내기")), [&model] { start(model.exportPresets()); });
+  onTrigger(moreMenu->addAction(tr("JSON 가져오기")), [&model] { start(model.importPresets()); });
+  onTrigger(moreMenu->addAction(tr("JSON 내보내기")), [&model] { start(model.exportPresets()); });
   more->setMenu(moreMenu);
   presetHeader->addWidget(more);
   follow(newPreset, &model.presetEditor(), &PresetEditor::presetReadOnlyChanged,

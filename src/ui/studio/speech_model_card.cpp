@@ -21,19 +21,19 @@ SpeechModelCard::SpeechModelCard(AppModel& model, QWidget* parent) : QFrame(pare
   row->setContentsMargins(14, 10, 14, 10);
   auto* lines = new QVBoxLayout;
   lines->setSpacing(2);
-  lines->addWidget(makeHeading(QStringLiteral("오프라인 대본을 위한 Whisper 모델"), this, 0));
-  lines->addWidget(makeCaption(QStringLiteral("처음 한 번 148 MB 다운로드 · 이후 기기에서 인식"), this));
+  lines->addWidget(makeHeading(tr("오프라인 대본을 위한 Whisper 모델"), this, 0));
+  lines->addWidget(makeCaption(tr("처음 한 번 148 MB 다운로드 · 이후 기기에서 인식"), this));
   row->addLayout(lines, 1);
-  auto* download = new QPushButton(Icons::icon(QStringLiteral("arrow.down.circle")),
-                                   QStringLiteral("모델 다운로드"), this);
+  auto* download =
+      new QPushButton(Icons::icon(QStringLiteral("arrow.down.circle")), tr("모델 다운로드"), this);
   onClick(download, [&model] { model.downloadModel(); });
   row->addWidget(download);
   auto* progress = new QProgressBar(this);
   progress->setRange(0, 1000);
-  progress->setAccessibleName(QStringLiteral("모델 다운로드 진행률"));
+  progress->setAccessibleName(tr("모델 다운로드 진행률"));
   progress->setFixedWidth(160);
   row->addWidget(progress);
-  auto* cancel = new QPushButton(QStringLiteral("취소"), this);
+  auto* cancel = new QPushButton(tr("취소"), this);
   onClick(cancel, [&installer] { start(installer.cancel()); });
   row->addWidget(cancel);
 

@@ -51,7 +51,7 @@ StudioWindow::StudioWindow(AppModel& model, AppActions& actions, std::function<b
   buildToolBar();
 
   auto* statusLine = new QLabel(this);
-  statusLine->setAccessibleDescription(QStringLiteral("상태"));
+  statusLine->setAccessibleDescription(tr("상태"));
   statusBar()->addWidget(statusLine, 1);
   follow(statusLine, &model.appStatus(), &AppStatus::statusChanged,
          [statusLine, &model] { statusLine->setText(model.appStatus().status()); });
@@ -73,22 +73,22 @@ void StudioWindow::buildMenus() {
   app->addSeparator();
   app->addAction(m_actions.quit());
 
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("편집"));
-  m_undo = edit->addAction(QStringLiteral("실행 취소"));
+  QMenu* edit = menuBar()->addMenu(tr("편집"));
+  m_undo = edit->addAction(tr("실행 취소"));
   m_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   onTrigger(m_undo, [&model] { model.undo(); });
-  m_redo = edit->addAction(QStringLiteral("다시 실행"));
+  m_redo = edit->addAction(tr("다시 실행"));
   m_redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
   onTrigger(m_redo, [&model] { model.redo(); });
 
-  QMenu* overlay = menuBar()->addMenu(QStringLiteral("오버레이"));
+  QMenu* overlay = menuBar()->addMenu(tr("오버레이"));
   overlay->addAction(m_actions.hideOverlays());
   overlay->addAction(m_actions.editOverlays());
   overlay->addAction(m_actions.recoverOverlays());
 }
 
 void StudioWindow::buildToolBar() {
-  QToolBar* bar = addToolBar(QStringLiteral("도구"));
+  QToolBar* bar = addToolBar(tr("도구"));
   bar->setObjectName(QStringLiteral("toolbar"));
   bar->setMovable(false);
   bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -118,9 +118,9 @@ void StudioWindow::showWarning() {
   // One alert at a time; a newer warning replaces the text of the one on screen.
   if (m_warningBox == nullptr) {
     m_warningBox =
-        new QMessageBox(QMessageBox::Warning, warningTitle, QString(), QMessageBox::NoButton, this);
+        new QMessageBox(QMessageBox::Warning, warningTitle(), QString(), QMessageBox::NoButton, this);
     m_warningBox->setAttribute(Qt::WA_DeleteOnClose);
-    m_warningBox->addButton(QStringLiteral("확인"), QMessageBox::AcceptRole);
+    m_warningBox->addButton(tr("확인"), QMessageBox::AcceptRole);
     connect(m_warningBox, &QMessageBox::finished, this, [this] {
       m_warningBox = nullptr;
       m_model.appStatus().setWarning(std::nullopt);

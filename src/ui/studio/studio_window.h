@@ -36,7 +36,7 @@ public:
   // The alert showing the current warning, or null.
   QMessageBox* warningBox() const { return m_warningBox; }
 
-  static inline const QString warningTitle = QStringLiteral("확인이 필요합니다");
+  static QString warningTitle() { return tr("확인이 필요합니다"); }
   static constexpr QSize defaultSize{1320, 860};
   static constexpr QSize minimumContentSize{1060, 690};
   // The first size on a screen whose free area is `available`: the default size, made smaller to

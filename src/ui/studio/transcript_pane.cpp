@@ -19,6 +19,7 @@
 #include "app/app_model.h"
 #include "app/app_status.h"
 #include "app/cloud/cloud_access.h"
+#include "app/error_text.h"
 #include "app/export/note_exporter.h"
 #include "app/notes/note_library.h"
 #include "app/playback/note_player.h"
@@ -85,7 +86,7 @@ TranscriptPane::TranscriptPane(AppModel& model, QWidget* parent) : QFrame(parent
 
   auto* header = new QHBoxLayout;
   layout->addLayout(header);
-  header->addWidget(makeHeading(QStringLiteral("대본")));
+  header->addWidget(makeHeading(tr("대본")));
   auto* noteTitle = makeCaption(QString(), this);
   noteTitle->setWordWrap(false);
   noteTitle->setMinimumWidth(40);
@@ -97,23 +98,23 @@ TranscriptPane::TranscriptPane(AppModel& model, QWidget* parent) : QFrame(parent
   header->addWidget(noteTitle, 1);
 
   // The web application's page of a note linked to the cloud.
-  auto* web = new QPushButton(Icons::icon(QStringLiteral("globe")), QStringLiteral("웹 회의록"), this);
+  auto* web = new QPushButton(Icons::icon(QStringLiteral("globe")), tr("웹 회의록"), this);
   onClick(web, [&model] { model.cloud().openWebNote(); });
   header->addWidget(web);
 
-  auto* recover = new QPushButton(Icons::icon(QStringLiteral("arrow.clockwise")),
-                                  QStringLiteral("저장 오디오에서 대본 복구"), this);
+  auto* recover =
+      new QPushButton(Icons::icon(QStringLiteral("arrow.clockwise")), tr("저장 오디오에서 대본 복구"), this);
   onClick(recover, [&model] { start(model.recoverSelected()); });
   header->addWidget(recover);
 
   auto* exportButton = new QToolButton(this);
-  exportButton->setText(QStringLiteral("내보내기"));
+  exportButton->setText(tr("내보내기"));
   exportButton->setIcon(Icons::icon(QStringLiteral("square.and.arrow.up")));
   exportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   exportButton->setPopupMode(QToolButton::InstantPopup);
   m_exportMenu = new QMenu(exportButton);
   for (const ExportFormatDescription& format : exportFormats()) {
-    onTrigger(m_exportMenu->addAction(QString::fromUtf8(format.menuText)),
+    onTrigger(m_exportMenu->addAction(messageText(format.menuText)),
               [&model, format = format.format] { start(model.exportNote(format)); });
   }
   exportButton->setMenu(m_exportMenu);
@@ -142,16 +143,17 @@ TranscriptPane::TranscriptPane(AppModel& model, QWidget* parent) : QFrame(parent
   m_emptyTitle = makeHeading(QString(), empty, 2);
   m_emptyTitle->setAlignment(Qt::AlignCenter);
   emptyLayout->addWidget(m_emptyTitle);
-  auto* hint = makeCaption(emptyHint, empty);
+  auto* hint = makeCaption(emptyHint(), empty);
   hint->setAlignment(Qt::AlignCenter);
   emptyLayout->addWidget(hint);
   emptyLayout->addStretch();
   m_stack->addWidget(empty);
-  follow(m_emptyTitle, &model.session(), &RecordingSession::recordingChanged,
-         [this] { m_emptyTitle->setText(m_model.session().recording() ? listeningTitle : waitingTitle); });
+  follow(m_emptyTitle, &model.session(), &RecordingSession::recordingChanged, [this] {
+    m_emptyTitle->setText(m_model.session().recording() ? listeningTitle() : waitingTitle());
+  });
 
   m_entries = new QTextBrowser(m_stack);
-  m_entries->setAccessibleName(QStringLiteral("대본"));
+  m_entries->setAccessibleName(tr("대본"));
   m_entries->setOpenLinks(false);
   m_entries->setFrameShape(QFrame::NoFrame);
   m_stack->addWidget(m_entries);
@@ -165,7 +167,7 @@ TranscriptPane::TranscriptPane(AppModel& model, QWidget* parent) : QFrame(parent
   connect(&model.player(), &NotePlayer::noteChanged, this, [this] { highlightPlayHead(); });
 
   m_live = makeCaption(QString(), this);
-  m_live->setAccessibleName(liveLineName);
+  m_live->setAccessibleName(liveLineName());
   m_live->setTextFormat(Qt::RichText);
   m_live->setWordWrap(true);
   m_live->hide();

@@ -38,8 +38,8 @@ public:
   // The interim line of the recording note.
   QLabel* liveLine() const { return m_live; }
 
-  static inline const QString listeningTitle = QStringLiteral("목소리를 듣고 있습니다");
-  static inline const QString waitingTitle = QStringLiteral("첫 문장을 기다리고 있어요");
+  static QString listeningTitle() { return tr("목소리를 듣고 있습니다"); }
+  static QString waitingTitle() { return tr("첫 문장을 기다리고 있어요"); }
   // The player of the selected note (for tests).
   PlayerBar* playerBar() const { return m_player; }
   // The entry being heard is shown on this background, and clicking an entry's time plays from it.
@@ -47,8 +47,8 @@ public:
   // The index of the highlighted entry, -1 for none.
   int highlightedEntry() const { return m_highlighted; }
 
-  static inline const QString emptyHint = QStringLiteral("녹음을 시작하면 인식한 문장이 차례로 쌓입니다.");
-  static inline const QString liveLineName = QStringLiteral("실시간 자막 미리보기");
+  static QString emptyHint() { return tr("녹음을 시작하면 인식한 문장이 차례로 쌓입니다."); }
+  static QString liveLineName() { return tr("실시간 자막 미리보기"); }
 
 private:
   void showEntries(const NativeNote* note);

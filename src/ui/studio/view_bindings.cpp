@@ -1,6 +1,8 @@
 // Shared bindings of the studio views.
 #include "ui/studio/view_bindings.h"
 
+#include <QCoreApplication>
+
 #include "app/cloud/cloud_access.h"
 #include "ui/binding.h"
 
@@ -13,7 +15,7 @@ void bindWorkspaces(QComboBox* box, CloudAccess& cloud) {
       list.push_back({QString::fromStdString(each.name), QString::fromStdString(each.id)});
     }
     if (list.empty()) {
-      list.push_back({QStringLiteral("선택하세요"), QString()});
+      list.push_back({QCoreApplication::translate("sayloom::ui::Workspaces", "선택하세요"), QString()});
     }
     setChoices(box, list);
     showChoice(box, cloud.workspaceID());

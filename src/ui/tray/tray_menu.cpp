@@ -40,22 +40,21 @@ TrayMenu::TrayMenu(AppModel& model, AppActions& actions, std::function<void()> o
     const std::optional<FirebaseProfile>& profile = model.cloud().profile();
     account->setText(
         profile ? QString::fromStdString(profile->displayName.empty() ? profile->email : profile->displayName)
-                : QStringLiteral("로컬 작업 공간"));
+                : tr("로컬 작업 공간"));
   });
-  m_menu->addAction(tagline)->setEnabled(false);
+  m_menu->addAction(tagline())->setEnabled(false);
   QAction* elapsed = m_menu->addAction(QString());
   elapsed->setEnabled(false);
   const auto showElapsed = [elapsed, &session] {
     elapsed->setVisible(session.recording());
-    elapsed->setText(QStringLiteral("녹음 중 ") + NoteExporter::duration(session.elapsed()));
+    elapsed->setText(tr("녹음 중 %1").arg(NoteExporter::duration(session.elapsed())));
   };
   follow(elapsed, &session, &RecordingSession::recordingChanged, showElapsed);
   follow(elapsed, &session, &RecordingSession::elapsedChanged, showElapsed);
   m_menu->addSeparator();
 
-  onTrigger(
-      m_menu->addAction(Icons::icon(QStringLiteral("macwindow")), QStringLiteral("Sayloom Studio 열기")),
-      openStudio);
+  onTrigger(m_menu->addAction(Icons::icon(QStringLiteral("macwindow")), tr("Sayloom Studio 열기")),
+            openStudio);
   m_menu->addAction(actions.record());
   m_menu->addSeparator();
   m_menu->addAction(actions.hideOverlaysToggle());

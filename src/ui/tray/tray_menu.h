@@ -31,7 +31,7 @@ public:
   // The icon stands in a tray now, so the studio window may close without quitting.
   bool inTray() const;
 
-  static inline const QString tagline = QStringLiteral("기기에서 안전하게 기록하세요");
+  static QString tagline() { return tr("기기에서 안전하게 기록하세요"); }
 
 private:
   QSystemTrayIcon* m_icon;

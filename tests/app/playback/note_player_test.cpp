@@ -82,7 +82,9 @@ TEST_F(NotePlayerFaults, MissingAndShortChunksPlayAsSilenceOfTheirLengthAndAreRe
   player().play();
   ASSERT_TRUE(finished.wait(10'000));
   ASSERT_EQ(problems.count(), 1);
-  EXPECT_EQ(problems.at(0).at(0).toString(), QString::fromUtf8(messages::playbackGapsPrefix) + "1, 2");
+  EXPECT_EQ(problems.at(0).at(0).toString(),
+            QStringLiteral("오디오 조각이 없거나 짧은 부분은 무음으로 재생합니다: 조각 1, 2"));
+  EXPECT_FALSE(problems.at(0).at(1).toBool()) << "a notice, not a stop";
   // The whole note went out the second time, silence included: 17 s of samples.
   EXPECT_GE(m_taken.load(), 2 * 16'000 + 17 * 16'000);
 }
@@ -98,6 +100,7 @@ TEST_F(NotePlayerFaults, TheOutputGoingAwayStopsPlayingWithAMessage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !player().playing(); }, 5'000));
   ASSERT_EQ(problems.count(), 1);
   EXPECT_EQ(problems.at(0).at(0).toString(), QString::fromUtf8(messages::playbackOutputLost));
+  EXPECT_TRUE(problems.at(0).at(1).toBool()) << "a stop";
   // Where it stopped is kept, and playing can start again from there.
   EXPECT_GT(player().positionMs(), 0);
   EXPECT_TRUE(player().available());

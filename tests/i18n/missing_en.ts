@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ko">
+<context>
+    <name>Sample</name>
+    <message>
+        <source>보이는 글</source>
+        <translation>Shown text</translation>
+    </message>
+</context>
+</TS>
