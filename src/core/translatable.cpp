@@ -1,3 +1,4 @@
+// Filling the places of a translatable text with its values.
 #include "core/translatable.h"
 
 namespace sayloom {

@@ -1,3 +1,4 @@
+// Filling the places of a translatable text, and the pattern an error keeps for the views.
 #include "core/translatable.h"
 
 #include <gtest/gtest.h>

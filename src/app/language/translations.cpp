@@ -1,3 +1,4 @@
+// Finding the catalogue of the desktop's language and installing it for every text.
 #include "app/language/translations.h"
 
 #include <QCoreApplication>
