@@ -289,8 +289,11 @@ TEST_F(RecordTest, AStopRequestFromTheTerminalOrFromTimeoutWaitsForEveryChunk) {
       {"Ctrl+C while a chunk is in the engine",
        [&]() -> QProcess& {
          QProcess& recording = startRecording({"--cpu"}, true);
-         noteOf(recording);
+         const std::string id = noteOf(recording);
          EXPECT_TRUE(eventually([&] { return fs::exists(m_dir / "engine.pid"); }));
+         // A second into the next chunk, so that it is long enough to be recognised (a chunk
+         // shorter than a tenth of a second is skipped as silent).
+         recordFor(id, 9.0);
          ::kill(-static_cast<pid_t>(recording.processId()), SIGINT);
          return recording;
        }},
